@@ -1,0 +1,112 @@
+#include "file/taon_record.h"
+
+#include <cassert>
+#include <cstring>
+
+namespace tessaline {
+
+namespace {
+
+static_assert(sizeof(Extended) >= kExtendedSize);
+static_assert(kDifferentOffset + kExtendedSize <= kTaonRecordSize);
+
+constexpr std::size_t kRowSize = kExtendedSize * kTaonCount;  // 70
+
+std::size_t OffsetOf(RecordRow row, int i) {
+  assert(i >= 0 && i < kTaonCount);
+  return static_cast<std::size_t>(row) * kRowSize + kExtendedSize * static_cast<std::size_t>(i);
+}
+
+// Byte copies, never a load into the FPU and back, so that every bit pattern (signalling
+// NaNs and the formats that the FPU does not support included) survives unchanged. The
+// padding of the object is zeroed so that equal numbers are equal objects.
+void BytesToExtended(const std::uint8_t* bytes, Extended& value) {
+  std::memset(&value, 0, sizeof value);
+  std::memcpy(&value, bytes, kExtendedSize);
+}
+
+void ExtendedToBytes(const Extended& value, std::uint8_t* bytes) {
+  std::memcpy(bytes, &value, kExtendedSize);
+}
+
+// The row of the record and the state array that it is loaded into or taken from.
+struct RowLink {
+  RecordRow row;
+  TaonArray TaonState::*array;
+};
+
+}  // namespace
+
+std::array<std::uint8_t, kExtendedSize> EncodeExtended(Extended value) {
+  std::array<std::uint8_t, kExtendedSize> bytes{};
+  ExtendedToBytes(value, bytes.data());
+  return bytes;
+}
+
+Extended DecodeExtended(const std::uint8_t* bytes) {
+  Extended value;
+  BytesToExtended(bytes, value);
+  return value;
+}
+
+Extended TaonRecord::Get(RecordRow row, int i) const {
+  return DecodeExtended(bytes.data() + OffsetOf(row, i));
+}
+
+void TaonRecord::Set(RecordRow row, int i, Extended value) {
+  ExtendedToBytes(value, bytes.data() + OffsetOf(row, i));
+}
+
+Extended TaonRecord::GetDifferent() const {
+  return DecodeExtended(bytes.data() + kDifferentOffset);
+}
+
+void TaonRecord::SetDifferent(Extended value) {
+  ExtendedToBytes(value, bytes.data() + kDifferentOffset);
+}
+
+void LoadRecordIntoState(const TaonRecord& record, TaonState& state) {
+  // Every copy of a position or speed is made from the record's bytes, so the shown,
+  // committed and computed copies agree bit for bit whatever the number is.
+  static constexpr RowLink kLinks[] = {
+      {RecordRow::A, &TaonState::A},
+      {RecordRow::B, &TaonState::B},
+      {RecordRow::C, &TaonState::C},
+      {RecordRow::D, &TaonState::D},
+      {RecordRow::X, &TaonState::X},
+      {RecordRow::X, &TaonState::CurX},
+      {RecordRow::X, &TaonState::NextX},
+      {RecordRow::Y, &TaonState::Y},
+      {RecordRow::Y, &TaonState::CurY},
+      {RecordRow::Y, &TaonState::NextY},
+      {RecordRow::SpeedX, &TaonState::CurSpeedX},
+      {RecordRow::SpeedX, &TaonState::NextSpeedX},
+      {RecordRow::SpeedY, &TaonState::CurSpeedY},
+      {RecordRow::SpeedY, &TaonState::NextSpeedY},
+  };
+  for (const RowLink& link : kLinks)
+    for (int i = 0; i < kTaonCount; ++i)
+      BytesToExtended(record.bytes.data() + OffsetOf(link.row, i), (state.*link.array)[i]);
+  BytesToExtended(record.bytes.data() + kDifferentOffset, state.Different);
+}
+
+TaonRecord RecordOfState(const TaonState& state) {
+  static constexpr RowLink kLinks[] = {
+      {RecordRow::A, &TaonState::A},
+      {RecordRow::B, &TaonState::B},
+      {RecordRow::C, &TaonState::C},
+      {RecordRow::D, &TaonState::D},
+      {RecordRow::X, &TaonState::CurX},
+      {RecordRow::Y, &TaonState::CurY},
+      {RecordRow::SpeedX, &TaonState::CurSpeedX},
+      {RecordRow::SpeedY, &TaonState::CurSpeedY},
+  };
+  TaonRecord record;
+  for (const RowLink& link : kLinks)
+    for (int i = 0; i < kTaonCount; ++i)
+      ExtendedToBytes((state.*link.array)[i], record.bytes.data() + OffsetOf(link.row, i));
+  ExtendedToBytes(state.Different, record.bytes.data() + kDifferentOffset);
+  return record;
+}
+
+}  // namespace tessaline

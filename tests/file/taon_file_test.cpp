@@ -1,0 +1,323 @@
+#include "file/taon_file.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "model/error.h"
+
+namespace tessaline {
+namespace {
+
+namespace fs = std::filesystem;
+using ByteVector = std::vector<std::uint8_t>;
+
+// A record with a different byte everywhere, the six unused ones included.
+TaonRecord SampleRecord() {
+  TaonRecord record;
+  for (std::size_t k = 0; k < kTaonRecordSize; ++k)
+    record.bytes[k] = static_cast<std::uint8_t>(k * 7 + 3);
+  return record;
+}
+
+ByteVector ContentOf(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return ByteVector(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void MakeFile(const std::string& path, const ByteVector& content) {
+  std::ofstream out(path, std::ios::binary);
+  out.write(reinterpret_cast<const char*>(content.data()),
+            static_cast<std::streamsize>(content.size()));
+  ASSERT_TRUE(out.good()) << path;
+}
+
+ByteVector Pattern(std::size_t size) {
+  ByteVector bytes(size);
+  for (std::size_t k = 0; k < size; ++k) bytes[k] = static_cast<std::uint8_t>(k * 13 + 1);
+  return bytes;
+}
+
+// The message of the TessalineError that f throws, or "" when it throws none.
+template <typename F>
+std::string MessageOf(F&& f) {
+  try {
+    f();
+  } catch (const TessalineError& error) {
+    return error.what();
+  }
+  return "";
+}
+
+mode_t PermissionsOf(const std::string& path) {
+  struct stat status {};
+  EXPECT_EQ(::stat(path.c_str(), &status), 0) << path;
+  return status.st_mode & 0777;
+}
+
+// Each test works in a fresh folder of its own, removed afterwards.
+class TaonFileTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string name = (fs::temp_directory_path() / "tessaline-file-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(name.data()), nullptr) << std::strerror(errno);
+    folder_ = name;
+  }
+  void TearDown() override {
+    std::error_code ignored;
+    for (const auto& entry : fs::recursive_directory_iterator(folder_, ignored))
+      fs::permissions(entry.path(), fs::perms::owner_all, fs::perm_options::add, ignored);
+    fs::remove_all(folder_, ignored);
+  }
+
+  std::string Path(const std::string& name) const { return folder_ + "/" + name; }
+
+  // The names in the test folder, to show that no temporary file is left behind.
+  std::set<std::string> Entries() const {
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder_))
+      names.insert(entry.path().filename().string());
+    return names;
+  }
+
+  std::string folder_;
+};
+
+TEST_F(TaonFileTest, SaveThenOpenGivesTheRecordByteForByte) {
+  const TaonRecord record = SampleRecord();
+  const std::string names[] = {"plain.tess", "no extension", "spaced name \xC3\xBC.tess",
+                               std::string(250, 'n') + ".tess"};  // 255 bytes, the longest name
+  for (const std::string& name : names) {
+    WriteTaonFile(Path(name), record);
+    const ByteVector content = ContentOf(Path(name));
+    EXPECT_EQ(content, ByteVector(record.bytes.begin(), record.bytes.end())) << name;
+    EXPECT_EQ(ReadTaonFile(Path(name)).bytes, record.bytes) << name;
+  }
+  EXPECT_EQ(Entries(), std::set<std::string>(std::begin(names), std::end(names)));
+}
+
+TEST_F(TaonFileTest, SaveReplacesAnExistingFileAndKeepsItsPermissions) {
+  const std::string path = Path("old.tess");
+  MakeFile(path, Pattern(1000));
+  ASSERT_EQ(::chmod(path.c_str(), 0640), 0);
+  WriteTaonFile(path, SampleRecord());
+  EXPECT_EQ(ContentOf(path).size(), kTaonRecordSize);
+  EXPECT_EQ(ReadTaonFile(path).bytes, SampleRecord().bytes);
+  EXPECT_EQ(PermissionsOf(path), 0640u);
+  EXPECT_EQ(Entries(), std::set<std::string>{"old.tess"});
+}
+
+TEST_F(TaonFileTest, NewFileTakesItsPermissionsFromTheUmask) {
+  const mode_t previous = ::umask(027);
+  WriteTaonFile(Path("new.tess"), SampleRecord());
+  ::umask(previous);
+  EXPECT_EQ(PermissionsOf(Path("new.tess")), 0640u);
+}
+
+TEST_F(TaonFileTest, SaveThroughASymbolicLinkReplacesTheLinkedFile) {
+  MakeFile(Path("real.tess"), Pattern(10));
+  ASSERT_EQ(::symlink("real.tess", Path("link.tess").c_str()), 0);
+  WriteTaonFile(Path("link.tess"), SampleRecord());
+  EXPECT_TRUE(fs::is_symlink(Path("link.tess")));
+  EXPECT_EQ(ReadTaonFile(Path("real.tess")).bytes, SampleRecord().bytes);
+}
+
+TEST_F(TaonFileTest, OpenNeedsAtLeastOneRecord) {
+  struct Case {
+    std::size_t size;
+    bool loads;
+  };
+  const Case cases[] = {{0, false},  {1, false},  {575, false},
+                        {576, true}, {577, true}, {4096, true}};
+  for (const Case& c : cases) {
+    const std::string path = Path("size" + std::to_string(c.size) + ".tess");
+    const ByteVector content = Pattern(c.size);
+    MakeFile(path, content);
+    if (c.loads) {
+      const TaonRecord record = ReadTaonFile(path);
+      EXPECT_EQ(ByteVector(record.bytes.begin(), record.bytes.end()),
+                ByteVector(content.begin(), content.begin() + kTaonRecordSize))
+          << c.size << " bytes";
+    } else {
+      EXPECT_EQ(MessageOf([&] { ReadTaonFile(path); }), "Read beyond end of file")
+          << c.size << " bytes";
+    }
+  }
+}
+
+TEST_F(TaonFileTest, OpenFailuresSayWhatFailed) {
+  ASSERT_TRUE(fs::create_directory(Path("folder")));
+  struct Case {
+    const char* what;
+    std::string path;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"missing file", Path("missing.tess"), "File not found"},
+      {"missing folder", Path("missing/a.tess"), "File not found"},
+      {"folder", Path("folder"), "File access denied"},
+      {"name too long", Path(std::string(300, 'x') + ".tess"), "Invalid filename"},
+      {"empty name", "", "Invalid filename"},
+      {"name with a NUL byte", Path(std::string("a\0b", 3)), "Invalid filename"},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(MessageOf([&] { ReadTaonFile(c.path); }), c.message) << c.what;
+}
+
+TEST_F(TaonFileTest, SaveFailuresLeaveNothingBehind) {
+  ASSERT_TRUE(fs::create_directory(Path("folder")));
+  struct Case {
+    const char* what;
+    std::string path;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"missing folder", Path("missing/a.tess"), "File not found"},
+      {"onto a folder", Path("folder"), "File access denied"},
+      {"onto a folder named with a slash", Path("folder/"), "File access denied"},
+      {"new folder named with a slash", Path("new/"), "File access denied"},
+      {"name too long", Path(std::string(300, 'x') + ".tess"), "Invalid filename"},
+      {"empty name", "", "Invalid filename"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(MessageOf([&] { WriteTaonFile(c.path, SampleRecord()); }), c.message) << c.what;
+    EXPECT_EQ(Entries(), std::set<std::string>{"folder"}) << c.what;
+    EXPECT_TRUE(fs::is_empty(Path("folder"))) << c.what;
+  }
+}
+
+// Stand-ins for the system calls, to make a save fail where a full disk or a bad device would.
+int g_write_calls = 0;
+
+ssize_t WriteFailsWithNoSpace(int, const void*, std::size_t) {
+  errno = ENOSPC;
+  return -1;
+}
+ssize_t WriteFailsWithIoError(int, const void*, std::size_t) {
+  errno = EIO;
+  return -1;
+}
+ssize_t WriteFailsWithQuota(int, const void*, std::size_t) {
+  errno = EDQUOT;
+  return -1;
+}
+ssize_t WritesPartThenNoSpace(int fd, const void* data, std::size_t size) {
+  if (g_write_calls++ == 0) return ::write(fd, data, size < 100 ? size : 100);
+  errno = ENOSPC;
+  return -1;
+}
+ssize_t WriteMakesNoProgress(int, const void*, std::size_t) { return 0; }
+int FsyncFailsWithIoError(int) {
+  errno = EIO;
+  return -1;
+}
+// Seven bytes at a time, interrupted before every other piece: the save must still complete.
+ssize_t WritesInSmallInterruptedPieces(int fd, const void* data, std::size_t size) {
+  if (g_write_calls++ % 2 == 0) {
+    errno = EINTR;
+    return -1;
+  }
+  return ::write(fd, data, size < 7 ? size : 7);
+}
+int FsyncInterruptedOnce(int fd) {
+  static bool interrupted = false;
+  if (!interrupted) {
+    interrupted = true;
+    errno = EINTR;
+    return -1;
+  }
+  return ::fsync(fd);
+}
+
+TEST_F(TaonFileTest, FailedWriteKeepsTheOldFileIntact) {
+  struct Case {
+    const char* what;
+    FileWriteCalls calls;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"disk full", {WriteFailsWithNoSpace, nullptr}, "Disk full"},
+      {"quota", {WriteFailsWithQuota, nullptr}, "Disk full"},
+      {"device error", {WriteFailsWithIoError, nullptr}, "I/O error 5"},
+      {"full after a partial write", {WritesPartThenNoSpace, nullptr}, "Disk full"},
+      {"write without progress", {WriteMakesNoProgress, nullptr}, "Disk full"},
+      {"flush error", {nullptr, FsyncFailsWithIoError}, "I/O error 5"},
+  };
+  const std::string path = Path("old.tess");
+  const ByteVector old = Pattern(600);
+  MakeFile(path, old);
+  for (const Case& c : cases) {
+    g_write_calls = 0;
+    EXPECT_EQ(MessageOf([&] { WriteTaonFile(path, SampleRecord(), c.calls); }), c.message)
+        << c.what;
+    EXPECT_EQ(ContentOf(path), old) << c.what;
+    EXPECT_EQ(Entries(), std::set<std::string>{"old.tess"}) << c.what;
+  }
+  // Into a new name, a failure leaves no file at all.
+  EXPECT_EQ(MessageOf([&] {
+              WriteTaonFile(Path("new.tess"), SampleRecord(), {WriteFailsWithNoSpace, nullptr});
+            }),
+            "Disk full");
+  EXPECT_EQ(Entries(), std::set<std::string>{"old.tess"});
+}
+
+TEST_F(TaonFileTest, InterruptedAndPartialWritesStillSaveEverything) {
+  g_write_calls = 0;
+  WriteTaonFile(Path("a.tess"), SampleRecord(),
+                {WritesInSmallInterruptedPieces, FsyncInterruptedOnce});
+  EXPECT_GT(g_write_calls, 2 * static_cast<int>(kTaonRecordSize / 7));
+  EXPECT_EQ(ReadTaonFile(Path("a.tess")).bytes, SampleRecord().bytes);
+}
+
+TEST_F(TaonFileTest, PermissionsAreHonoured) {
+  if (::geteuid() == 0) {
+    GTEST_SKIP() << "running as root, which ignores file permissions";
+  }
+  const std::string unreadable = Path("unreadable.tess");
+  MakeFile(unreadable, Pattern(576));
+  ASSERT_EQ(::chmod(unreadable.c_str(), 0200), 0);
+  EXPECT_EQ(MessageOf([&] { ReadTaonFile(unreadable); }), "File access denied");
+
+  const std::string read_only = Path("read-only.tess");
+  MakeFile(read_only, Pattern(600));
+  ASSERT_EQ(::chmod(read_only.c_str(), 0444), 0);
+  EXPECT_EQ(MessageOf([&] { WriteTaonFile(read_only, SampleRecord()); }), "File access denied");
+  EXPECT_EQ(ContentOf(read_only), Pattern(600));
+
+  ASSERT_TRUE(fs::create_directory(Path("locked")));
+  ASSERT_EQ(::chmod(Path("locked").c_str(), 0500), 0);
+  EXPECT_EQ(MessageOf([&] { WriteTaonFile(Path("locked/a.tess"), SampleRecord()); }),
+            "File access denied");
+  EXPECT_TRUE(fs::is_empty(Path("locked")));
+}
+
+TEST(FileErrorMessageTest, MapsErrorNumbersToMessages) {
+  struct Case {
+    int error_number;
+    const char* message;
+  };
+  const Case cases[] = {
+      {ENOENT, "File not found"},      {ENAMETOOLONG, "Invalid filename"},
+      {EINVAL, "Invalid filename"},    {EMFILE, "Too many open files"},
+      {ENFILE, "Too many open files"}, {EACCES, "File access denied"},
+      {EPERM, "File access denied"},   {EROFS, "File access denied"},
+      {EISDIR, "File access denied"},  {ENOSPC, "Disk full"},
+      {EDQUOT, "Disk full"},           {EIO, "I/O error 5"},
+      {ENOTDIR, "I/O error 20"},       {ELOOP, "I/O error 40"},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(FileErrorMessage(c.error_number), c.message) << c.error_number;
+}
+
+}  // namespace
+}  // namespace tessaline

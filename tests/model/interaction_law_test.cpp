@@ -1,0 +1,273 @@
+#include "model/interaction_law.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "model/error.h"
+#include "model/fp_check.h"
+#include "state_bytes.h"
+
+namespace tessaline {
+namespace {
+
+using testing::ValueBytes;
+
+// Every combination of Structure and form that selects a different law: TableOfData with each
+// form, and the nine other Structures (whose form does not matter).
+struct LawChoice {
+  Structure structure;
+  InteractionForm form;
+};
+
+std::vector<LawChoice> AllLawChoices() {
+  std::vector<LawChoice> choices;
+  for (int f = 0; f < kInteractionFormCount; ++f)
+    choices.push_back({Structure::TableOfData, static_cast<InteractionForm>(f)});
+  for (const StructureRule& rule : StructureRules())
+    if (rule.structure != Structure::TableOfData)
+      choices.push_back({rule.structure, InteractionForm::E});
+  return choices;
+}
+
+std::string ChoiceName(const LawChoice& c) {
+  return std::string(RuleOf(c.structure).name) + "/" + std::string(FormName(c.form));
+}
+
+// Seven taons at the start-up places with varied parameters, none of them at a distance where
+// a term vanishes, so that every contribution shows in the sum.
+TaonState VariedState() {
+  TaonState s;
+  const Extended x[kTaonCount] = {4.127L, 4.084L, 4.47L, -1.454L, -1.414L, -1.798L, 1.336L};
+  const Extended y[kTaonCount] = {-0.032L, 0.388L, 0.215L, 0.403L, -0.0175L, 0.158L, 0.175L};
+  for (int i = 0; i < kTaonCount; ++i) {
+    s.CurX[i] = x[i];
+    s.CurY[i] = y[i];
+    s.A[i] = 50.0L + 10.0L * i;
+    s.B[i] = 0.3L + 0.05L * i;
+    s.C[i] = 0.424L + 0.01L * i;
+    s.D[i] = 1.03L + 0.1L * i;
+  }
+  s.B[6] = 2.718L;
+  return s;
+}
+
+// Taon 1 at the origin and taon 2 at (0.6, 0.8), both with A = B = C = D = 1; the others
+// far away with A = 0, so that they add nothing.
+TaonState WorkedExample() {
+  TaonState s;
+  for (int j = 0; j < kTaonCount; ++j) {
+    s.A[j] = s.B[j] = s.C[j] = s.D[j] = 1.0L;
+    if (j >= 2) {
+      s.A[j] = 0.0L;
+      s.CurX[j] = 1000.0L * j;
+      s.CurY[j] = -700.0L;
+    }
+  }
+  s.CurX[1] = 0.6L;
+  s.CurY[1] = 0.8L;
+  return s;
+}
+
+TEST(InteractionLaw, WorkedExampleForEveryForm) {
+  struct Case {
+    InteractionForm form;
+    Extended x, y;
+  };
+  const Case cases[] = {
+      {InteractionForm::PES, 6.5316741L, 8.7088988L},
+      {InteractionForm::E, 0.2207277L, 0.2943036L},
+      {InteractionForm::PE, -0.6L, -0.8L},
+      {InteractionForm::PESE, 4.3160853L, 5.7547804L},
+  };
+  const TaonState s = WorkedExample();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(FormName(c.form)));
+    EXPECT_NEAR(static_cast<double>(ForceX(s, 0, Structure::TableOfData, c.form)),
+                static_cast<double>(c.x), 5e-8);
+    EXPECT_NEAR(static_cast<double>(ForceY(s, 0, Structure::TableOfData, c.form)),
+                static_cast<double>(c.y), 5e-8);
+  }
+}
+
+TEST(InteractionLaw, TermsOfTheWorkedExample) {
+  EXPECT_NEAR(static_cast<double>(ParamTerm(1.0L, 1.0L)), 3.6287078289, 5e-11);
+  EXPECT_NEAR(static_cast<double>(ExpTerm(1.0L, 1.0L, 1.0L)), -0.0639401803, 5e-11);
+  EXPECT_NEAR(static_cast<double>(CoreTerm(0.12L)), 78.16, 5e-3);
+  EXPECT_LT(std::fabs(static_cast<double>(CoreTerm(1.0L))), 1e-300);
+}
+
+TEST(InteractionLaw, PowerIsExpOfProductWithLogarithm) {
+  EXPECT_EQ(ValueBytes(Power(2.0L, 3.0L)), ValueBytes(expl(logl(2.0L) * 3.0L)));
+  EXPECT_EQ(ValueBytes(Power(0.09L, -2.0L)), ValueBytes(expl(logl(0.09L) * -2.0L)));
+}
+
+TEST(InteractionLaw, ExpTermChangesSignAtFourBAndIsZeroThere) {
+  const Extended b = 0.5L;
+  EXPECT_LT(ExpTerm(1.9L, 1.0L, b), 0.0L);
+  EXPECT_GT(ExpTerm(2.1L, 1.0L, b), 0.0L);
+  EXPECT_EQ(ExpTerm(2.0L, 1.0L, b), 0.0L);
+  EXPECT_LT(std::fabs(static_cast<double>(ExpTerm(nextafterl(2.0L, 0.0L), 1.0L, b))), 1e-300);
+  EXPECT_LT(std::fabs(static_cast<double>(ExpTerm(nextafterl(2.0L, 3.0L), 1.0L, b))), 1e-300);
+}
+
+class EveryLaw : public ::testing::TestWithParam<LawChoice> {};
+
+TEST_P(EveryLaw, TaonWithZeroAPullsNoOneYetIsPulled) {
+  const LawChoice c = GetParam();
+  TaonState s = VariedState();
+  s.A[3] = 0.0L;
+  TaonState moved = s;
+  moved.CurX[3] += 0.37L;
+  moved.CurY[3] -= 0.21L;
+  for (int i = 0; i < kTaonCount; ++i) {
+    if (i == 3) continue;
+    EXPECT_EQ(ForceX(s, i, c.structure, c.form), ForceX(moved, i, c.structure, c.form)) << i;
+    EXPECT_EQ(ForceY(s, i, c.structure, c.form), ForceY(moved, i, c.structure, c.form)) << i;
+  }
+  EXPECT_NE(ForceX(s, 3, c.structure, c.form), 0.0L);
+}
+
+TEST_P(EveryLaw, PulledTaonsOwnParametersNeverMatter) {
+  const LawChoice c = GetParam();
+  const TaonState s = VariedState();
+  for (int i = 0; i < kTaonCount; ++i) {
+    TaonState changed = s;
+    changed.A[i] = -3.0L;
+    changed.B[i] = 7.0L;
+    changed.C[i] = 0.01L;
+    changed.D[i] = 123.0L;
+    EXPECT_EQ(ValueBytes(ForceX(s, i, c.structure, c.form)),
+              ValueBytes(ForceX(changed, i, c.structure, c.form)));
+    EXPECT_EQ(ValueBytes(ForceY(s, i, c.structure, c.form)),
+              ValueBytes(ForceY(changed, i, c.structure, c.form)));
+  }
+}
+
+TEST_P(EveryLaw, MirrorAcrossTheDiagonalSwapsTheComponents) {
+  const LawChoice c = GetParam();
+  const TaonState s = VariedState();
+  TaonState mirrored = s;
+  mirrored.CurX = s.CurY;
+  mirrored.CurY = s.CurX;
+  for (int i = 0; i < kTaonCount; ++i) {
+    EXPECT_EQ(ValueBytes(ForceY(mirrored, i, c.structure, c.form)),
+              ValueBytes(ForceX(s, i, c.structure, c.form)));
+    EXPECT_EQ(ValueBytes(ForceX(mirrored, i, c.structure, c.form)),
+              ValueBytes(ForceY(s, i, c.structure, c.form)));
+  }
+}
+
+TEST_P(EveryLaw, ZeroCStillDividesByZero) {
+  const LawChoice c = GetParam();
+  TaonState s = VariedState();
+  s.C[4] = 0.0L;
+  try {
+    ForceX(s, 0, c.structure, c.form);
+    FAIL() << "no error";
+  } catch (const TessalineError& e) {
+    EXPECT_STREQ(e.what(), kDivisionByZeroMessage);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(AllStructuresAndForms, EveryLaw, ::testing::ValuesIn(AllLawChoices()),
+                         [](const auto& info) {
+                           std::string name = ChoiceName(info.param);
+                           for (char& ch : name)
+                             if (ch == '/') ch = '_';
+                           return name;
+                         });
+
+// Under the rotor and sling Structures taon 7 pulls by the PE kind and every other by PES.
+TEST(InteractionLaw, Taon7AloneActsByPEUnderReversibleRotorAndSling1) {
+  for (Structure structure : {Structure::ReversibleRotor, Structure::Sling1}) {
+    SCOPED_TRACE(std::string(RuleOf(structure).name));
+    TaonState s = VariedState();
+    TaonState without7 = s;
+    without7.A[6] = 0.0L;
+    TaonState only7 = s;
+    for (int j = 1; j < kTaonCount - 1; ++j) only7.A[j] = 0.0L;
+    for (int i = 0; i < kTaonCount - 1; ++i) {
+      EXPECT_EQ(ForceX(without7, i, structure, {}),
+                ForceX(without7, i, Structure::TableOfData, InteractionForm::PES));
+      EXPECT_EQ(ForceX(without7, i, structure, {}),
+                ForceX(without7, i, Structure::DispersibleRotor, {}));
+      EXPECT_NE(ForceX(s, i, structure, {}), ForceX(s, i, Structure::DispersibleRotor, {}));
+    }
+    EXPECT_EQ(ForceY(only7, 0, structure, {}),
+              ForceY(only7, 0, Structure::TableOfData, InteractionForm::PE));
+  }
+}
+
+TEST(InteractionLaw, UnderPeseDHasNoEffectAndUnderEAndPeNeitherCNorD) {
+  const TaonState s = VariedState();
+  TaonState other_d = s;
+  other_d.D[2] = 0.43L;  // a radius at the distance of taons 1 and 3, where it shows
+  TaonState other_c = other_d;
+  other_c.C[2] = 0.44L;
+  const auto x = [](const TaonState& st, InteractionForm f) {
+    return ForceX(st, 0, Structure::TableOfData, f);
+  };
+  EXPECT_EQ(x(s, InteractionForm::PESE), x(other_d, InteractionForm::PESE));
+  EXPECT_NE(x(s, InteractionForm::PES), x(other_d, InteractionForm::PES));
+  for (InteractionForm f : {InteractionForm::E, InteractionForm::PE}) EXPECT_EQ(x(s, f), x(other_c, f));
+}
+
+// The faults of the law, and which message wins when a state holds two of them.
+TEST(InteractionLaw, FaultsNameTheFirstFailingOperation) {
+  struct Case {
+    const char* name;
+    std::function<void(TaonState&)> spoil;
+    Structure structure;
+    InteractionForm form;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"two taons at one point", [](TaonState& s) { s.CurX[1] = s.CurX[0], s.CurY[1] = s.CurY[0]; },
+       Structure::Rocket, InteractionForm::E, kDivisionByZeroMessage},
+      {"zero B, whose inf then meets a zero", [](TaonState& s) { s.B[2] = 0.0L; },
+       Structure::TableOfData, InteractionForm::PES, kDivisionByZeroMessage},
+      {"negative D", [](TaonState& s) { s.D[5] = -1.03L; }, Structure::BaronM,
+       InteractionForm::E, kInvalidOperationMessage},
+      {"negative B", [](TaonState& s) { s.B[1] = -0.3L; }, Structure::TableOfData,
+       InteractionForm::PESE, kInvalidOperationMessage},
+      {"PE beyond the range", [](TaonState& s) { s.B[1] = 40000.0L; s.CurX[1] = s.CurX[0] + 2.718281828L, s.CurY[1] = s.CurY[0]; },
+       Structure::TableOfData, InteractionForm::PE, kOverflowMessage},
+      {"negative B met before a zero C", [](TaonState& s) { s.B[2] = -0.3L, s.C[4] = 0.0L; },
+       Structure::TableOfData, InteractionForm::E, kInvalidOperationMessage},
+      {"zero C met before a negative B", [](TaonState& s) { s.C[2] = 0.0L, s.B[4] = -0.3L; },
+       Structure::TableOfData, InteractionForm::E, kDivisionByZeroMessage},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TaonState s = VariedState();
+    c.spoil(s);
+    try {
+      ForceX(s, 0, c.structure, c.form);
+      ADD_FAILURE() << "no error";
+    } catch (const TessalineError& e) {
+      EXPECT_STREQ(e.what(), c.message);
+    }
+  }
+}
+
+TEST(InteractionLaw, PowerFaults) {
+  struct Case {
+    Extended x;
+    const char* message;
+  };
+  for (const Case& c : {Case{0.0L, kDivisionByZeroMessage}, Case{-2.0L, kInvalidOperationMessage}}) {
+    try {
+      Power(c.x, 2.0L);
+      ADD_FAILURE() << "no error for " << static_cast<double>(c.x);
+    } catch (const TessalineError& e) {
+      EXPECT_STREQ(e.what(), c.message);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace tessaline

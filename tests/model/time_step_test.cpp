@@ -1,0 +1,202 @@
+#include "model/time_step.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <limits>
+#include <string>
+
+#include "model/error.h"
+#include "model/fp_check.h"
+#include "model/interaction_law.h"
+#include "state_bytes.h"
+
+namespace tessaline {
+namespace {
+
+using testing::StateBytes;
+using testing::ValueBytes;
+
+// A loaded state (Next equal to Cur, X equal to CurX) with all seven taons active and moving
+// at different speeds.
+TaonState MovingState() {
+  TaonState s;
+  const Extended x[kTaonCount] = {4.127L, 4.084L, 4.47L, -1.454L, -1.414L, -1.798L, 1.336L};
+  const Extended y[kTaonCount] = {-0.032L, 0.388L, 0.215L, 0.403L, -0.0175L, 0.158L, 0.175L};
+  for (int i = 0; i < kTaonCount; ++i) {
+    s.A[i] = 100.0L;
+    s.B[i] = 0.3L;
+    s.C[i] = 0.424L;
+    s.D[i] = 1.03L;
+    s.X[i] = s.CurX[i] = x[i];
+    s.Y[i] = s.CurY[i] = y[i];
+    s.CurSpeedX[i] = 0.25L * (i + 1);
+    s.CurSpeedY[i] = -0.125L * (i + 2);
+  }
+  SyncNextFromCur(s);
+  s.Different = 0.0005L;
+  return s;
+}
+
+StepOptions Options(Structure structure, HandBrake brake = HandBrake::Brake1) {
+  StepOptions options = DefaultStepOptions();
+  options.structure = structure;
+  options.brake = brake;
+  return options;
+}
+
+class EveryStructure : public ::testing::TestWithParam<StructureRule> {};
+
+TEST_P(EveryStructure, MovesTaonsUpToItsMovingCountAndKeepsTheOthers) {
+  const StructureRule rule = GetParam();
+  const TaonState before = MovingState();
+  TaonState s = before;
+  for (int n = 0; n < 3; ++n) Step(s, Options(rule.structure));
+  for (int i = 0; i < kTaonCount; ++i) {
+    SCOPED_TRACE(i);
+    if (i < rule.movingCount) {
+      EXPECT_NE(s.CurX[i], before.CurX[i]);
+      EXPECT_NE(s.CurY[i], before.CurY[i]);
+      for (const auto& [shown, next, cur] :
+           {std::tuple{s.X[i], s.NextX[i], s.CurX[i]}, std::tuple{s.Y[i], s.NextY[i], s.CurY[i]}}) {
+        EXPECT_EQ(ValueBytes(shown), ValueBytes(cur));
+        EXPECT_EQ(ValueBytes(next), ValueBytes(cur));
+      }
+      EXPECT_EQ(ValueBytes(s.NextSpeedX[i]), ValueBytes(s.CurSpeedX[i]));
+      EXPECT_EQ(ValueBytes(s.NextSpeedY[i]), ValueBytes(s.CurSpeedY[i]));
+    } else {
+      for (const auto& [now, then] :
+           {std::pair{s.X[i], before.X[i]}, std::pair{s.Y[i], before.Y[i]},
+            std::pair{s.CurX[i], before.CurX[i]}, std::pair{s.CurY[i], before.CurY[i]},
+            std::pair{s.NextX[i], before.NextX[i]}, std::pair{s.NextY[i], before.NextY[i]},
+            std::pair{s.CurSpeedX[i], before.CurSpeedX[i]},
+            std::pair{s.CurSpeedY[i], before.CurSpeedY[i]},
+            std::pair{s.NextSpeedX[i], before.NextSpeedX[i]},
+            std::pair{s.NextSpeedY[i], before.NextSpeedY[i]}})
+        EXPECT_EQ(ValueBytes(now), ValueBytes(then));
+    }
+  }
+  EXPECT_EQ(s.A, before.A);
+  EXPECT_EQ(s.StepCount, 3);
+}
+
+// With no time passing no position changes, and each braked speed is multiplied by the factor.
+TEST_P(EveryStructure, ZeroTimeStepOnlyBrakesTheSpeeds) {
+  const StructureRule rule = GetParam();
+  for (int b = 0; b < kHandBrakeCount; ++b) {
+    const HandBrake brake = static_cast<HandBrake>(b);
+    SCOPED_TRACE(b + 1);
+    TaonState s = MovingState();
+    s.Different = 0.0L;
+    const TaonState before = s;
+    Step(s, Options(rule.structure, brake));
+    const Extended f = BrakeFactor(brake);
+    for (int i = 0; i < rule.movingCount; ++i) {
+      EXPECT_EQ(s.CurX[i], before.CurX[i]);
+      EXPECT_EQ(s.CurY[i], before.CurY[i]);
+      EXPECT_EQ(s.CurSpeedX[i], f * before.CurSpeedX[i]);
+      EXPECT_EQ(s.CurSpeedY[i], rule.brakesY ? f * before.CurSpeedY[i] : before.CurSpeedY[i]);
+    }
+    EXPECT_EQ(s.StepCount, 1);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(AllStructures, EveryStructure, ::testing::ValuesIn(StructureRules()),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(TimeStep, BrakeFactorsAreTheNearestValues) {
+  EXPECT_EQ(BrakeFactor(HandBrake::Brake1), 1.0L);
+  EXPECT_EQ(BrakeFactor(HandBrake::Brake2), 0.99994999875L);
+  EXPECT_EQ(BrakeFactor(HandBrake::Brake3), 0.999499875L);
+  EXPECT_EQ(BrakeFactor(HandBrake::Brake4), 0.995L);
+  EXPECT_EQ(BrakeFactor(HandBrake::Brake5), 0.949L);
+}
+
+// v' = f*v + F*dt, not f*(v + F*dt); the new position uses the new speed.
+TEST(TimeStep, BrakesBeforeTheImpulseAndMovesWithTheNewSpeed) {
+  const TaonState before = MovingState();
+  TaonState s = before;
+  Step(s, Options(Structure::Rocket, HandBrake::Brake5));
+  const Extended f = 0.949L, dt = before.Different;
+  for (int i = 0; i < kTaonCount; ++i) {
+    const Extended fx = ForceX(before, i, Structure::Rocket, {}) * dt;
+    const Extended speed = f * before.CurSpeedX[i] + fx;
+    EXPECT_EQ(ValueBytes(s.CurSpeedX[i]), ValueBytes(speed)) << i;
+    EXPECT_EQ(ValueBytes(s.CurX[i]), ValueBytes(before.CurX[i] + speed * dt)) << i;
+  }
+}
+
+// Every force of a step comes from the positions at its start, whatever the order of taons.
+TEST(TimeStep, ForcesComeFromTheStartOfTheStep) {
+  const TaonState before = MovingState();
+  TaonState s = before;
+  Step(s, Options(Structure::TableOfData));
+  for (int i = 0; i < kTaonCount; ++i) {
+    const Extended fy = ForceY(before, i, Structure::TableOfData, InteractionForm::E) * before.Different;
+    EXPECT_EQ(ValueBytes(s.CurSpeedY[i]), ValueBytes(before.CurSpeedY[i] + fy)) << i;
+  }
+}
+
+TEST(TimeStep, FailedStepLeavesTheStateAsItWas) {
+  struct Case {
+    const char* name;
+    int spoiled_taon;
+    const char* message;
+  };
+  for (const Case& c : {Case{"zero C of the last taon", 6, kDivisionByZeroMessage},
+                        Case{"two taons at one point late in the pass", 5, kDivisionByZeroMessage}}) {
+    SCOPED_TRACE(c.name);
+    TaonState s = MovingState();
+    if (c.spoiled_taon == 6) {
+      s.C[6] = 0.0L;
+    } else {
+      s.CurX[5] = s.X[5] = s.NextX[5] = s.CurX[6];
+      s.CurY[5] = s.Y[5] = s.NextY[5] = s.CurY[6];
+    }
+    const std::string before = StateBytes(s);
+    try {
+      Step(s, Options(Structure::TableOfData));
+      ADD_FAILURE() << "no error";
+    } catch (const TessalineError& e) {
+      EXPECT_STREQ(e.what(), c.message);
+    }
+    EXPECT_EQ(StateBytes(s), before);
+  }
+}
+
+TEST(TimeStep, OverflowInTheStepsOwnArithmetic) {
+  TaonState s = MovingState();
+  s.CurSpeedX[0] = s.NextSpeedX[0] = std::numeric_limits<Extended>::max();
+  s.Different = 4.0L;
+  const std::string before = StateBytes(s);
+  try {
+    Step(s, Options(Structure::ElementarySwifter));
+    ADD_FAILURE() << "no error";
+  } catch (const TessalineError& e) {
+    EXPECT_STREQ(e.what(), kOverflowMessage);
+  }
+  EXPECT_EQ(StateBytes(s), before);
+}
+
+TEST(TimeStep, TwoRunsFromOneStateAreBitIdentical) {
+  TaonState a = MovingState();
+  TaonState b = MovingState();
+  for (int n = 0; n < 200; ++n) {
+    Step(a, Options(Structure::TableOfData, HandBrake::Brake3));
+    Step(b, Options(Structure::TableOfData, HandBrake::Brake3));
+  }
+  EXPECT_EQ(StateBytes(a), StateBytes(b));
+}
+
+TEST(TimeStep, CountsPastThe32BitRangeAndShowsTheCountOnlyWhenAsked) {
+  TaonState s = MovingState();
+  s.StepCount = std::numeric_limits<std::int32_t>::max();
+  StepOptions options = Options(Structure::NoSwifter);
+  EXPECT_EQ(Step(s, options), std::nullopt);
+  options.showTime = true;
+  EXPECT_EQ(Step(s, options), std::optional<std::string>("2147483649"));
+  EXPECT_EQ(s.StepCount, 2147483649);
+}
+
+}  // namespace
+}  // namespace tessaline

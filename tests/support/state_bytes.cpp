@@ -1,0 +1,47 @@
+#include "state_bytes.h"
+
+#include <cstdio>
+#include <cstring>
+
+namespace tessaline::testing {
+
+std::string ValueBytes(Extended value) {
+  char bytes[10];
+  std::memcpy(bytes, &value, sizeof bytes);
+  return std::string(bytes, sizeof bytes);
+}
+
+std::string StateBytes(const TaonState& s) {
+  std::string out;
+  for (const TaonArray* array :
+       {&s.A, &s.B, &s.C, &s.D, &s.X, &s.Y, &s.CurX, &s.CurY, &s.CurSpeedX, &s.CurSpeedY,
+        &s.NextX, &s.NextY, &s.NextSpeedX, &s.NextSpeedY})
+    for (Extended v : *array) out += ValueBytes(v);
+  out += ValueBytes(s.Different);
+  out.append(reinterpret_cast<const char*>(s.ScreenX.data()), sizeof s.ScreenX);
+  out.append(reinterpret_cast<const char*>(s.ScreenY.data()), sizeof s.ScreenY);
+  out.append(reinterpret_cast<const char*>(&s.StepCount), sizeof s.StepCount);
+  out += s.Stopped ? '\1' : '\0';
+  return out;
+}
+
+std::uint64_t StateHash(const TaonState& state) {
+  std::uint64_t hash = 14695981039346656037ull;
+  for (unsigned char c : StateBytes(state)) {
+    hash ^= c;
+    hash *= 1099511628211ull;
+  }
+  return hash;
+}
+
+std::string Hex(const std::string& bytes) {
+  std::string out;
+  char two[4];
+  for (unsigned char c : bytes) {
+    std::snprintf(two, sizeof two, out.empty() ? "%02X" : " %02X", c);
+    out += two;
+  }
+  return out;
+}
+
+}  // namespace tessaline::testing

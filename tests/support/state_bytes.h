@@ -1,0 +1,24 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "model/extended.h"
+#include "model/taon_state.h"
+
+namespace tessaline::testing {
+
+// The 10 value bytes of one number (the 6 padding bytes of a long double are left out).
+std::string ValueBytes(Extended value);
+
+// Every number of the state as its value bytes, then the screen offsets, the count and the
+// run flag: two states are the same state exactly when these strings are equal.
+std::string StateBytes(const TaonState& state);
+
+// FNV-1a of StateBytes, for golden results that fit on a line.
+std::uint64_t StateHash(const TaonState& state);
+
+// "3B DF 4F ..." for messages.
+std::string Hex(const std::string& bytes);
+
+}  // namespace tessaline::testing
