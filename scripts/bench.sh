@@ -1,0 +1,20 @@
+#!/usr/bin/env bash
+# Builds the benchmarks into build-bench/ (the program's own build type and flags) and runs
+# them: the law, literal against shared evaluation, for every Structure, ending with a table
+# of steps per second and their ratio; then the window loop, where its script is present.
+# Further arguments go to the law benchmark (for example --benchmark_filter=Rocket).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build_dir=build-bench
+cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTESSALINE_WERROR=ON \
+  -DTESSALINE_BENCH=ON -DTESSALINE_TESTS=OFF >/dev/null
+cmake --build "$build_dir" -j "$(nproc)" --target law_bench
+# Five short repetitions in random order, of which the table takes the median: other work
+# on the machine and changes of clock move single runs by several per cent.
+"$build_dir/bench/law_bench" --benchmark_repetitions=5 --benchmark_enable_random_interleaving=true \
+  --benchmark_min_time=0.2 --benchmark_report_aggregates_only=true "$@"
+
+if [ -x bench/window_loop.sh ]; then
+  cmake --build "$build_dir" -j "$(nproc)" --target window_loop
+  bench/window_loop.sh "$build_dir"
+fi
