@@ -7,7 +7,7 @@ packages=(
   cmake g++ make ninja-build pkg-config
   qt6-base-dev qt6-qpa-plugins libgl-dev
   libgtest-dev libgmock-dev libbenchmark-dev libcli11-dev
-  fonts-liberation2
+  fonts-liberation2 locales
   xvfb xdotool x11-apps imagemagick
 )
 

@@ -1,10 +1,8 @@
 #pragma once
 
-#include <sys/types.h>
-
-#include <cstddef>
 #include <string>
 
+#include "file/output_file.h"
 #include "file/taon_record.h"
 
 namespace tessaline {
@@ -30,14 +28,6 @@ TaonRecord ReadTaonFile(const std::string& path);
 // less the umask, and a symbolic link keeps pointing at the file it names. Throws
 // TessalineError with the file message on any failure.
 void WriteTaonFile(const std::string& path, const TaonRecord& record);
-
-// The system calls that WriteTaonFile writes and flushes the temporary file with. A null
-// member means the real ::write or ::fsync; tests put in their own to make the save fail
-// with a chosen errno, part-way or at the flush.
-struct FileWriteCalls {
-  ssize_t (*write)(int fd, const void* data, std::size_t size) = nullptr;
-  int (*fsync)(int fd) = nullptr;
-};
 
 // WriteTaonFile through the given calls.
 void WriteTaonFile(const std::string& path, const TaonRecord& record, const FileWriteCalls& calls);

@@ -1,0 +1,115 @@
+#include "file/output_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+
+#include "file/taon_file.h"
+#include "model/error.h"
+
+namespace tessaline {
+
+namespace {
+
+[[noreturn]] void ThrowFileError(int error_number) {
+  throw TessalineError(FileErrorMessage(error_number));
+}
+
+// Keeps the temporary name within NAME_MAX however long the target's own name is.
+constexpr std::size_t kTemporaryBaseLength = 200;
+constexpr int kTemporaryNameTries = 100;
+
+// Saving through a symbolic link replaces the file it names and keeps the link.
+std::string ReplacedFile(const std::string& path) {
+  struct stat link_status {};
+  if (::lstat(path.c_str(), &link_status) != 0 || !S_ISLNK(link_status.st_mode)) return path;
+  char* resolved = ::realpath(path.c_str(), nullptr);
+  if (resolved == nullptr) return path;
+  std::string target(resolved);
+  std::free(resolved);
+  return target;
+}
+
+}  // namespace
+
+OutputFile::OutputFile(const std::string& path, const FileWriteCalls& calls)
+    : write_(calls.write != nullptr ? calls.write : ::write),
+      fsync_(calls.fsync != nullptr ? calls.fsync : ::fsync) {
+  if (path.empty() || path.find('\0') != std::string::npos) ThrowFileError(EINVAL);
+
+  // The same checks as a save in place: a folder or a read-only file is refused, and a
+  // replaced file's permission bits carry over.
+  bool keep_mode = false;
+  mode_t kept_mode = 0;
+  struct stat status {};
+  if (::stat(path.c_str(), &status) == 0) {
+    if (S_ISDIR(status.st_mode)) ThrowFileError(EISDIR);
+    if (::access(path.c_str(), W_OK) != 0) ThrowFileError(errno);
+    keep_mode = true;
+    kept_mode = status.st_mode & 0777;
+  } else if (errno != ENOENT) {
+    ThrowFileError(errno);
+  } else if (path.back() == '/') {
+    ThrowFileError(EISDIR);
+  }
+
+  target_ = ReplacedFile(path);
+  const std::size_t slash = target_.rfind('/');
+  const std::string folder =
+      slash == std::string::npos ? std::string() : target_.substr(0, slash + 1);
+  const std::string base = target_.substr(slash == std::string::npos ? 0 : slash + 1);
+  for (int attempt = 0; fd_ < 0; ++attempt) {
+    temporary_ = folder + "." + base.substr(0, kTemporaryBaseLength) + "." +
+                 std::to_string(::getpid()) + "-" + std::to_string(attempt) + ".tmp";
+    fd_ = ::open(temporary_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd_ < 0 && (errno != EEXIST || attempt + 1 == kTemporaryNameTries)) ThrowFileError(errno);
+  }
+  // Best effort: a file system without permission bits must not stop the output.
+  if (keep_mode) static_cast<void>(::fchmod(fd_, kept_mode));
+}
+
+OutputFile::~OutputFile() { Discard(); }
+
+void OutputFile::Discard() {
+  if (fd_ >= 0) static_cast<void>(::close(fd_));
+  fd_ = -1;
+  if (!temporary_.empty()) static_cast<void>(::unlink(temporary_.c_str()));
+  temporary_.clear();
+}
+
+void OutputFile::Write(std::string_view bytes) {
+  if (fd_ < 0) ThrowFileError(EBADF);
+  while (!bytes.empty()) {
+    const ssize_t n = write_(fd_, bytes.data(), bytes.size());
+    if (n > 0) {
+      bytes.remove_prefix(static_cast<std::size_t>(n));
+    } else if (n == 0 || errno != EINTR) {
+      const int error_number = n == 0 ? ENOSPC : errno;  // no progress: out of room
+      Discard();
+      ThrowFileError(error_number);
+    }
+  }
+}
+
+void OutputFile::Commit() {
+  if (fd_ < 0) ThrowFileError(EBADF);
+  const auto fail = [this](int error_number) {
+    Discard();
+    ThrowFileError(error_number);
+  };
+  while (fsync_(fd_) != 0) {
+    if (errno != EINTR) fail(errno);
+  }
+  const int closed = ::close(fd_);
+  const int close_error = errno;
+  fd_ = -1;
+  // On Linux the descriptor is released even when close reports EINTR.
+  if (closed != 0 && close_error != EINTR) fail(close_error);
+  if (::rename(temporary_.c_str(), target_.c_str()) != 0) fail(errno);
+  temporary_.clear();
+}
+
+}  // namespace tessaline

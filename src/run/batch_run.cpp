@@ -1,0 +1,122 @@
+#include "run/batch_run.h"
+
+#include <optional>
+#include <ostream>
+#include <string>
+
+#include "file/taon_file.h"
+#include "file/taon_record.h"
+#include "model/error.h"
+#include "model/time_step.h"
+#include "presets/preset_tables.h"
+#include "run/field_picture.h"
+#include "file/output_file.h"
+#include "run/progress_bar.h"
+#include "run/show_table.h"
+#include "run/trace_writer.h"
+#include "text/number_text.h"
+
+namespace tessaline {
+
+TaonState StartState(const RunOptions& options, char separator) {
+  TaonState state;
+  if (options.file) {
+    LoadRecordIntoState(ReadTaonFile(*options.file), state);
+    // Open shows A in the table and the plot that follows reads it back from there.
+    for (Extended& a : state.A) a = TextToNumber(NumberToText(a, separator), separator);
+  } else {
+    LoadPresetIntoState(options.preset ? *PresetFor(*options.preset) : StartUpTable(), state);
+  }
+  return state;
+}
+
+BatchResult RunBatch(const RunOptions& options, const RunStreams& streams) {
+  BatchResult result;
+  // Does one file operation of an option that names a path; a failure is reported with the
+  // option and the path, and makes the exit status that of a file error.
+  const auto attempt = [&](const char* option, const std::optional<std::string>& path,
+                           auto&& action) {
+    if (!path) return true;
+    try {
+      action(*path);
+      return true;
+    } catch (const TessalineError& error) {
+      streams.err << option << ' ' << *path << ": " << error.what() << '\n';
+      result.exitStatus = kExitFileError;
+      return false;
+    }
+  };
+
+  TaonState& state = result.state;
+  if (options.file) {
+    if (!attempt("--file", options.file,
+                 [&](const std::string&) { state = StartState(options, streams.separator); })) {
+      return result;
+    }
+  } else {
+    state = StartState(options, streams.separator);
+  }
+
+  std::optional<OutputFile> outPlace;  // held for the record, given back just before it is written
+  std::optional<TraceWriter> trace;
+  std::optional<OutputFile> pngFile;
+  const int moving = RuleOf(options.step.structure).movingCount;
+  if (!attempt("--out", options.out, [&](const std::string& path) { outPlace.emplace(path); }) ||
+      !attempt("--trace", options.trace,
+               [&](const std::string& path) { trace.emplace(path, moving); }) ||
+      !attempt("--png", options.png, [&](const std::string& path) { pngFile.emplace(path); })) {
+    return result;
+  }
+
+  std::optional<std::string> stopMessage;
+  std::optional<FieldPicture> picture;
+  if (trace) trace->Row(0, state);
+  if (options.png) {
+    picture.emplace(options.scale);
+    try {
+      picture->Redraw(state);
+    } catch (const TessalineError& error) {
+      stopMessage = std::string("error in the plot at step 0: ") + error.what();
+    }
+  }
+
+  ProgressBar progress(streams.err, options.steps, streams.terminal && !options.quiet);
+  std::int64_t& done = result.stepsDone;
+  while (!stopMessage && done < options.steps) {
+    try {
+      Step(state, options.step);
+    } catch (const TessalineError& error) {
+      stopMessage = "error at step " + std::to_string(done + 1) + ": " + error.what();
+      break;
+    }
+    ++done;
+    if (trace && done % options.every == 0) trace->Row(done, state);
+    if (picture) {
+      try {
+        picture->Plot(state);
+      } catch (const TessalineError& error) {
+        stopMessage = "error in the plot after step " + std::to_string(done) + ": " + error.what();
+      }
+    }
+    progress.Tick(done);
+  }
+  progress.Finish(done);
+  if (stopMessage) {
+    streams.err << *stopMessage << '\n';
+    result.exitStatus = kExitStepError;
+  }
+
+  // The outputs get the state after the last completed step, whatever stopped the run.
+  if (options.show) streams.out << ShowTableText(state, streams.separator) << std::flush;
+  outPlace.reset();
+  attempt("--out", options.out,
+          [&](const std::string& path) { WriteTaonFile(path, RecordOfState(state)); });
+  attempt("--trace", options.trace, [&](const std::string&) { trace->Commit(); });
+  attempt("--png", options.png, [&](const std::string&) {
+    pngFile->Write(picture->Png());
+    pngFile->Commit();
+  });
+  return result;
+}
+
+}  // namespace tessaline

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <cstdint>
+#include <iosfwd>
+
+#include "model/taon_state.h"
+#include "run/run_options.h"
+
+namespace tessaline {
+
+// Where a batch run reports.
+struct RunStreams {
+  std::ostream& out;  // the table of --show, nothing else
+  std::ostream& err;  // messages and the progress bar
+  char separator;     // the decimal separator of the number text: the locale's
+  bool terminal;      // err is a terminal, so the progress bar is shown unless --quiet
+};
+
+// What a batch run reached.
+struct BatchResult {
+  TaonState state;             // the state after the last completed step
+  std::int64_t stepsDone = 0;  // the steps completed
+  int exitStatus = kExitSuccess;
+};
+
+// The state a run starts from: the preset as Refresh loads it, the file as Open loads it
+// while a preset Structure is selected (A once through its text, as the plot reads it back
+// from the table), or the start-up state. Throws TessalineError with the file message, or
+// with the conversion message for an A that is not a finite number.
+TaonState StartState(const RunOptions& options, char separator);
+
+// Loads the start, runs the steps with a plot after each when a picture is asked for, and
+// writes the outputs. Every output is opened before the first step, so an output that
+// cannot be written is found before the run, not after it.
+BatchResult RunBatch(const RunOptions& options, const RunStreams& streams);
+
+// The decimal separator of the user's locale, by the window's rule: a comma when the
+// system locale's decimal point is one, otherwise a point.
+char SystemDecimalSeparator();
+
+}  // namespace tessaline

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <string>
+
+#include "model/extended.h"
+#include "model/taon_state.h"
+#include "view/field_image.h"
+
+namespace tessaline {
+
+// The window's field, drawn without a window: the window's own FieldImage and PlotTaons, so
+// the picture has the very pixels that the window would show.
+class FieldPicture {
+ public:
+  explicit FieldPicture(int scaleButton);  // Sc1 to Sc6 as 1 to 6
+
+  // ClearField, then PlotTaons: the field right after a load.
+  void Redraw(TaonState& state);
+  // PlotTaons alone: the field after a step, trails kept. Throws TessalineError when a
+  // position is beyond the pixel range.
+  void Plot(TaonState& state);
+
+  // The field as a PNG file's bytes.
+  std::string Png() const;
+
+ private:
+  FieldImage field_;
+  Extended factor_;
+};
+
+}  // namespace tessaline

@@ -1,0 +1,203 @@
+#include "run/run_options.h"
+
+#include <CLI/CLI.hpp>
+#include <charconv>
+#include <limits>
+#include <ostream>
+#include <string_view>
+#include <vector>
+
+#include "presets/preset_tables.h"
+#include "view/screen_offset.h"
+
+namespace tessaline {
+
+namespace {
+
+constexpr std::int64_t kMostSteps = std::numeric_limits<std::int64_t>::max();
+constexpr std::int64_t kScaleCount = static_cast<std::int64_t>(kScaleFactors.size());
+
+// The whole text as a decimal integer in [low, high], or nothing.
+std::optional<std::int64_t> WholeNumber(const std::string& text, std::int64_t low,
+                                        std::int64_t high) {
+  std::int64_t value = 0;
+  const char* const end = text.data() + text.size();
+  const auto [stop, error] = std::from_chars(text.data(), end, value);
+  if (text.empty() || error != std::errc() || stop != end || value < low || value > high) {
+    return std::nullopt;
+  }
+  return value;
+}
+
+std::string Joined(const std::vector<std::string_view>& names) {
+  std::string text;
+  for (std::string_view name : names) {
+    if (!text.empty()) text += ", ";
+    text += name;
+  }
+  return text;
+}
+
+std::vector<std::string_view> StructureNames(bool presetsOnly) {
+  std::vector<std::string_view> names;
+  for (const StructureRule& rule : StructureRules()) {
+    if (!presetsOnly || PresetFor(rule.structure) != nullptr) names.push_back(rule.name);
+  }
+  return names;
+}
+
+std::vector<std::string_view> FormNames() {
+  std::vector<std::string_view> names;
+  for (int f = 0; f < kInteractionFormCount; ++f) {
+    names.push_back(FormName(static_cast<InteractionForm>(f)));
+  }
+  return names;
+}
+
+// A check whose message, after CLI11's "--option: ", says what was given and what is taken.
+CLI::Validator Accepting(std::function<bool(const std::string&)> accepts, std::string accepted) {
+  return CLI::Validator(
+      [accepts = std::move(accepts), accepted = std::move(accepted)](std::string& text) {
+        return accepts(text) ? std::string() : "'" + text + "' is not " + accepted;
+      },
+      "");
+}
+
+CLI::Validator WholeNumberFrom(std::int64_t low, std::int64_t high) {
+  return Accepting(
+      [low, high](const std::string& text) { return WholeNumber(text, low, high).has_value(); },
+      "a whole number from " + std::to_string(low) + " to " + std::to_string(high));
+}
+
+CLI::Validator NameAmong(const std::vector<std::string_view>& names, const std::string& what) {
+  return Accepting(
+      [names](const std::string& text) {
+        for (std::string_view name : names) {
+          if (text == name) return true;
+        }
+        return false;
+      },
+      what + Joined(names));
+}
+
+// The texts as CLI11 collects them; each is converted once it has passed its check.
+struct ArgumentTexts {
+  std::string preset, file, structure, form, brake, steps, out, trace, every, png, scale;
+  bool show = false, quiet = false;
+};
+
+}  // namespace
+
+ParsedArguments ParseRunArguments(int argc, const char* const* argv, std::ostream& out,
+                                  std::ostream& err) {
+  CLI::App app(
+      "Runs Tessaline's seven taons without a window, with the window's law, presets "
+      "and taon files.",
+      "tessaline-run");
+  app.footer(
+      "Exit status: 0 success, 1 a floating-point error stopped the run (the outputs get the "
+      "state of the last completed step), 2 bad arguments, 3 a file could not be read or "
+      "written.");
+
+  ArgumentTexts texts;
+  const std::string presetNames = Joined(StructureNames(true));
+  const std::string structureNames = Joined(StructureNames(false));
+  auto* preset = app.add_option("--preset", texts.preset,
+                                "Start from this Structure's preset, as Refresh loads it "
+                                "(time step 0.0005): " +
+                                    presetNames)
+                     ->type_name("NAME")
+                     ->check(NameAmong(StructureNames(true), "a preset Structure: one of "));
+  auto* file = app.add_option("--file", texts.file,
+                              "Start from this taon file, as Open loads it with a preset "
+                              "Structure selected (A passes through its 15-digit text)")
+                   ->type_name("PATH");
+  auto* structure =
+      app.add_option("--structure", texts.structure,
+                     "The Structure whose rules every step follows: " + structureNames +
+                         " (default: the preset's, otherwise TableOfData)")
+          ->type_name("NAME")
+          ->check(NameAmong(StructureNames(false), "a Structure: one of "));
+  app.add_option("--form", texts.form, "The form of the law under TableOfData (default E)")
+      ->type_name("E|PE|PES|PESE")
+      ->check(NameAmong(FormNames(), "one of "));
+  app.add_option("--brake", texts.brake,
+                 "The hand-brake button, 1 (Brake-0%) to 5 (Brake-10%) (default 1)")
+      ->type_name("1..5")
+      ->check(WholeNumberFrom(1, kHandBrakeCount));
+  app.add_option("--steps", texts.steps, "The number of steps to run (default 0)")
+      ->type_name("N")
+      ->check(WholeNumberFrom(0, kMostSteps));
+  app.add_option("--out", texts.out, "Write the state reached to this taon file")
+      ->type_name("PATH");
+  app.add_flag("--show", texts.show,
+               "Print the state reached as the parameter table shows it, in the locale's "
+               "decimal notation");
+  auto* trace = app.add_option("--trace", texts.trace,
+                               "Write the positions and speeds to this CSV file at step 0 and "
+                               "every K steps")
+                    ->type_name("PATH");
+  auto* every = app.add_option("--every", texts.every, "The steps between two trace rows")
+                    ->type_name("K")
+                    ->check(WholeNumberFrom(1, kMostSteps));
+  auto* png = app.add_option("--png", texts.png,
+                             "Draw the field after the run, trails and all, into this PNG file")
+                  ->type_name("PATH");
+  auto* scale = app.add_option("--scale", texts.scale,
+                               "The scale button Sc1 to Sc6 of the picture (default 1)")
+                    ->type_name("1..6")
+                    ->check(WholeNumberFrom(1, kScaleCount));
+  app.add_flag("--quiet", texts.quiet, "No progress bar on a terminal");
+
+  const auto refuse = [&err](const std::string& message) {
+    err << message << '\n';
+    return ParsedArguments{std::nullopt, kExitBadArguments};
+  };
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::CallForHelp&) {
+    out << app.help();
+    return ParsedArguments{std::nullopt, kExitSuccess};
+  } catch (const CLI::ValidationError& error) {
+    return refuse(error.what());  // the checks above name the values taken
+  } catch (const CLI::ParseError& error) {
+    return refuse(std::string(error.what()) + " (see --help)");
+  }
+
+  if (preset->count() > 0 && file->count() > 0) {
+    return refuse("--preset and --file cannot both be given: start from a preset or from a file");
+  }
+  if (every->count() > 0 && trace->count() == 0) return refuse("--every needs --trace PATH");
+  if (trace->count() > 0 && every->count() == 0) {
+    return refuse("--trace needs --every K, a whole number from 1 to " +
+                  std::to_string(kMostSteps));
+  }
+  if (scale->count() > 0 && png->count() == 0) return refuse("--scale needs --png PATH");
+
+  RunOptions options;
+  if (preset->count() > 0) options.preset = StructureNamed(texts.preset);
+  if (file->count() > 0) options.file = texts.file;
+  if (structure->count() > 0) {
+    options.step.structure = *StructureNamed(texts.structure);
+  } else if (options.preset) {
+    options.step.structure = *options.preset;
+  }
+  if (!texts.form.empty()) options.step.form = *FormNamed(texts.form);
+  if (!texts.brake.empty()) {
+    options.step.brake = static_cast<HandBrake>(*WholeNumber(texts.brake, 1, kHandBrakeCount) - 1);
+  }
+  if (!texts.steps.empty()) options.steps = *WholeNumber(texts.steps, 0, kMostSteps);
+  if (app.count("--out") > 0) options.out = texts.out;
+  options.show = texts.show;
+  if (trace->count() > 0) {
+    options.trace = texts.trace;
+    options.every = *WholeNumber(texts.every, 1, kMostSteps);
+  }
+  if (png->count() > 0) options.png = texts.png;
+  if (scale->count() > 0)
+    options.scale = static_cast<int>(*WholeNumber(texts.scale, 1, kScaleCount));
+  options.quiet = texts.quiet;
+  return ParsedArguments{std::move(options), kExitSuccess};
+}
+
+}  // namespace tessaline

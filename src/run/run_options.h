@@ -1,0 +1,47 @@
+#pragma once
+
+#include <cstdint>
+#include <iosfwd>
+#include <optional>
+#include <string>
+
+#include "model/structure.h"
+#include "model/time_step.h"
+
+namespace tessaline {
+
+// The exit statuses of tessaline-run.
+inline constexpr int kExitSuccess = 0;
+inline constexpr int kExitStepError = 1;  // a floating-point error stopped the run
+inline constexpr int kExitBadArguments = 2;
+inline constexpr int kExitFileError = 3;  // a file could not be read or written
+
+// What one batch run does, as the command line asks for it.
+struct RunOptions {
+  std::optional<Structure> preset;  // --preset: start from this Structure's preset
+  std::optional<std::string> file;  // --file: start from this taon file
+  // Neither: the start-up state. The options of every step; showTime stays off.
+  StepOptions step;
+  std::int64_t steps = 0;            // --steps, 0 to 2^63 - 1
+  std::optional<std::string> out;    // --out: the state reached as a taon file
+  bool show = false;                 // --show: the state reached on standard output
+  std::optional<std::string> trace;  // --trace: the CSV of positions and speeds
+  std::int64_t every = 1;            // --every: steps between two trace rows, 1 or more
+  std::optional<std::string> png;    // --png: the field after the run
+  int scale = 1;                     // --scale: the scale button Sc1 to Sc6
+  bool quiet = false;                // --quiet: no progress bar
+};
+
+// The outcome of reading the command line: the options of a run, or the exit status of a
+// command that ends here (0 after --help, kExitBadArguments after a message on err).
+struct ParsedArguments {
+  std::optional<RunOptions> options;
+  int exitStatus = kExitSuccess;
+};
+
+// Reads the arguments of tessaline-run. --help prints the options on out; a bad argument
+// gets one line on err that names it and the values it accepts.
+ParsedArguments ParseRunArguments(int argc, const char* const* argv, std::ostream& out,
+                                  std::ostream& err);
+
+}  // namespace tessaline

@@ -1,0 +1,79 @@
+#include "run/trace_writer.h"
+
+#include <charconv>
+
+#include "model/error.h"
+
+namespace tessaline {
+
+namespace {
+
+// The rows are written in blocks of about this size.
+constexpr std::size_t kBlockSize = 1 << 16;
+
+// Enough for every extended value: sign, 21 digits, point, exponent.
+constexpr int kSignificantDigits = 21;
+
+void Append(std::string& line, long double value) {
+  char digits[48];
+  const auto end = std::to_chars(digits, digits + sizeof digits, value, std::chars_format::general,
+                                 kSignificantDigits)
+                       .ptr;
+  line.append(digits, end);
+}
+
+}  // namespace
+
+std::string TraceNumber(long double value) {
+  std::string text;
+  Append(text, value);
+  return text;
+}
+
+TraceWriter::TraceWriter(const std::string& path, int movingCount)
+    : file_(path), movingCount_(movingCount) {
+  pending_ = "step,time";
+  for (int i = 1; i <= kTaonCount; ++i) {
+    const std::string n = std::to_string(i);
+    pending_ += ",x" + n + ",y" + n + ",vx" + n + ",vy" + n;
+  }
+  pending_ += ",mean_x,mean_y,mean_vx,mean_vy\n";
+}
+
+void TraceWriter::Row(std::int64_t step, const TaonState& state) {
+  if (failure_) return;
+  pending_ += std::to_string(step);
+  pending_ += ',';
+  Append(pending_, static_cast<Extended>(step) * state.Different);
+  for (int i = 0; i < kTaonCount; ++i) {
+    for (const TaonArray* column : {&state.CurX, &state.CurY, &state.CurSpeedX, &state.CurSpeedY}) {
+      pending_ += ',';
+      Append(pending_, (*column)[i]);
+    }
+  }
+  for (const TaonArray* column : {&state.CurX, &state.CurY, &state.CurSpeedX, &state.CurSpeedY}) {
+    Extended sum = 0;
+    for (int i = 0; i < movingCount_; ++i) sum += (*column)[i];
+    pending_ += ',';
+    Append(pending_, sum / movingCount_);
+  }
+  pending_ += '\n';
+  if (pending_.size() >= kBlockSize) Flush();
+}
+
+void TraceWriter::Flush() {
+  try {
+    file_.Write(pending_);
+  } catch (const TessalineError& error) {
+    failure_ = error.what();
+  }
+  pending_.clear();
+}
+
+void TraceWriter::Commit() {
+  if (!failure_) Flush();
+  if (failure_) throw TessalineError(*failure_);
+  file_.Commit();
+}
+
+}  // namespace tessaline

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "model/taon_state.h"
+#include "file/output_file.h"
+
+namespace tessaline {
+
+// The CSV trace of a run: a header, then one row per traced step with the step, the time
+// (step x time step), x, y, vx, vy of every taon and their means over the moving taons.
+// Numbers are in C-locale notation with 21 significant digits, enough to read back the
+// very same extended value.
+class TraceWriter {
+ public:
+  // Opens the output and writes the header; throws TessalineError when it cannot.
+  TraceWriter(const std::string& path, int movingCount);
+
+  // Adds the row of the state after `step` steps. A write that fails is kept for Commit,
+  // so the run goes on and its other outputs are not lost.
+  void Row(std::int64_t step, const TaonState& state);
+
+  // Writes what is left and puts the file in place; throws the first failure.
+  void Commit();
+
+ private:
+  void Flush();
+
+  OutputFile file_;
+  int movingCount_;
+  std::string pending_;
+  std::optional<std::string> failure_;
+};
+
+// One number as the trace writes it.
+std::string TraceNumber(long double value);
+
+}  // namespace tessaline

@@ -1,0 +1,25 @@
+#include "ui/application.h"
+
+#include <QApplication>
+#include <QFont>
+#include <QIcon>
+
+// Resources compiled into a static library must be registered by name, from outside any
+// namespace.
+static void RegisterIcons() { Q_INIT_RESOURCE(tessaline); }
+
+namespace tessaline {
+
+void PrepareApplication() {
+  QApplication::setApplicationName(QStringLiteral("Tessaline"));
+  QApplication::setApplicationDisplayName(QStringLiteral("Tessaline"));
+  QFont::insertSubstitution(QStringLiteral("MS Sans Serif"), QStringLiteral("Liberation Sans"));
+  QFont::insertSubstitution(QStringLiteral("Times New Roman"), QStringLiteral("Liberation Serif"));
+  RegisterIcons();
+  QIcon icon;
+  for (const char* size : {"32", "48", "256"})
+    icon.addFile(QStringLiteral(":/icons/tessaline-%1.png").arg(QLatin1String(size)));
+  QApplication::setWindowIcon(icon);
+}
+
+}  // namespace tessaline

@@ -1,0 +1,464 @@
+#include "ui/form_layout.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QHash>
+#include <QKeySequence>
+#include <QLabel>
+#include <QLayout>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStyle>
+#include <QTabWidget>
+#include <QToolButton>
+#include <algorithm>
+#include <vector>
+
+#include "ui/lamp.h"
+#include "ui/panel.h"
+#include "view/field_view.h"
+
+namespace tessaline {
+namespace {
+
+// Every place is in pixels for a screen of 96 dots per inch, relative to the parent.
+constexpr int kClientWidth = 791;
+constexpr int kClientHeight = 526;
+
+constexpr const char* kSans = "MS Sans Serif";
+constexpr const char* kSerif = "Times New Roman";
+
+struct FontRow {
+  const char* family = nullptr;  // nullptr: the parent's font
+  int pixelSize = 0;
+  bool bold = false;
+};
+constexpr FontRow kParentFont{};
+
+constexpr QRgb kNoColour = 0;  // every colour below is opaque, so 0 is free to mean "none"
+constexpr QRgb kGreen = 0xff008000;
+constexpr QRgb kMaroon = 0xff800000;
+constexpr QRgb kPurple = 0xff800080;
+constexpr QRgb kBlue = 0xff0000ff;
+constexpr QRgb kFuchsia = 0xffff00ff;
+constexpr QRgb kBlack = 0xff000000;
+constexpr QRgb kWhite = 0xffffffff;
+
+enum class Kind {
+  Panel,
+  Label,
+  Edit,
+  CheckBox,
+  PushButton,
+  SpeedButton,
+  BitmapButton,
+  GroupBox,
+  RadioButton,
+  PageControl,
+  Shape,
+};
+
+constexpr int kNone = -1;
+
+struct ControlRow {
+  Kind kind;
+  const char* name;
+  const char* parent;  // "" for the client area
+  int left, top, width, height;
+  const char* caption;
+  FontRow font;
+  QRgb colour = kNoColour;      // of the text
+  QRgb background = kNoColour;  // filled behind the control
+  int tabOrder = kNone;         // among the parent's children
+  int id = kNone;               // a radio button's option within its parent's group
+  bool checked = false;
+};
+
+// Siblings are listed back to front: a radio button lies over the group box drawn before it.
+// Columns: kind, name, parent, left, top, width, height, caption, font, text colour,
+// background, tab order, radio id, selected at start.
+// clang-format off
+const ControlRow kControls[] = {
+  {Kind::Panel, "Panel1", "", 493, 0, 298, 526, "", kParentFont},
+
+  {Kind::Label, "Label1", "Panel1", 0, 0, 54, 27, "Time", {kSans, 23, true}, kFuchsia},
+  {Kind::Label, "LTime", "Panel1", 56, 0, 13, 27, "0", {kSans, 23, true}, kFuchsia},
+  {Kind::Label, "Label2", "Panel1", 16, 32, 59, 16, "Different", {kSans, 13, true}},
+  {Kind::Edit, "EditDifferent", "Panel1", 8, 48, 81, 21, "", {kSans, 11, true}, kNoColour, kNoColour, 1},
+  {Kind::CheckBox, "ShowTime", "Panel1", 96, 32, 97, 17, "ShowTime", {kSans, 13, true}, kFuchsia, kNoColour, 4},
+  {Kind::PushButton, "NewDiff", "Panel1", 96, 48, 97, 25, "New Different", {kSans, 13, true}, kNoColour, kNoColour, 3},
+  {Kind::Panel, "Panel4", "Panel1", 200, 0, 89, 89, "Hand-brake", kParentFont, kNoColour, kNoColour, 18},
+  {Kind::Panel, "Panel3", "Panel1", 8, 80, 281, 57, "", kParentFont, kNoColour, kNoColour, 17},
+  {Kind::Label, "Label59", "Panel1", 24, 136, 242, 24, "T  a  b  l  e    of    d  a  t  a", {kSans, 19, true}, kBlue},
+  {Kind::PageControl, "PageControl1", "Panel1", 0, 160, 298, 190, "", {kSans, 11, false}, kBlack, kNoColour, 2},
+  {Kind::GroupBox, "RadioGroup1", "Panel1", 8, 352, 281, 105, "Name of strukture of perpetuum mobile", {kSerif, 13, true}, kNoColour, kNoColour, 5},
+
+  // The Structure group; ids in the order of the Structure enumeration.
+  {Kind::RadioButton, "TableOfData", "Panel1", 16, 368, 113, 17, "TableOfData [1]", {kSerif, 13, true}, kBlue, kNoColour, 13, 0, true},
+  {Kind::RadioButton, "ReversibleRotor", "Panel1", 16, 384, 121, 17, "ReversibleRotor", {kSerif, 13, true}, kBlack, kNoColour, 12, 2},
+  {Kind::RadioButton, "DispersibleRotor", "Panel1", 16, 400, 121, 17, "DispersibleRotor", {kSans, 11, true}, kNoColour, kNoColour, 6, 3},
+  {Kind::RadioButton, "BaronM", "Panel1", 16, 416, 113, 17, "BaronM", {kSans, 11, true}, kNoColour, kNoColour, 7, 6},
+  {Kind::RadioButton, "ElementarySwifter", "Panel1", 16, 432, 121, 17, "ElementarySwifter", {kSerif, 13, true}, kNoColour, kNoColour, 15, 8},
+  {Kind::RadioButton, "Rocket", "Panel1", 160, 368, 81, 17, "Rocket", {kSans, 11, true}, kNoColour, kNoColour, 11, 1},
+  {Kind::RadioButton, "Sling1", "Panel1", 160, 384, 81, 17, "Sling1", {kSerif, 13, true}, kNoColour, kNoColour, 9, 4},
+  {Kind::RadioButton, "Sling2", "Panel1", 160, 400, 89, 17, "Sling2", {kSans, 11, true}, kNoColour, kNoColour, 10, 5},
+  {Kind::RadioButton, "BaronMandHorse", "Panel1", 160, 416, 121, 17, "BaronMandHorse", {kSans, 11, true}, kNoColour, kNoColour, 8, 7},
+  {Kind::RadioButton, "NoSwifter", "Panel1", 160, 432, 113, 17, "NoSwifter", {kSerif, 13, true}, kNoColour, kNoColour, 16, 9},
+
+  {Kind::Panel, "Panel2", "Panel1", 8, 456, 153, 65, "", kParentFont, kNoColour, kNoColour, 14},
+  {Kind::Shape, "ShapeRed", "Panel1", 160, 456, 33, 33, "", kParentFont},
+  {Kind::Shape, "ShapeLime", "Panel1", 160, 488, 33, 33, "", kParentFont},
+  {Kind::SpeedButton, "Refresh", "Panel1", 192, 456, 97, 33, "Refresh", {kSerif, 27, true}, kGreen},
+  {Kind::BitmapButton, "Go", "Panel1", 192, 488, 97, 33, "Go", {kSerif, 27, true}, kBlack, kNoColour, 0},
+
+  // The interaction forms, ids in the order of the InteractionForm enumeration.
+  {Kind::GroupBox, "RadioGroup2", "Panel2", 0, 0, 153, 65, "FunctionForTOD", {kSans, 11, true}},
+  {Kind::RadioButton, "E", "Panel2", 0, 16, 57, 17, "E[2]", {kSerif, 13, true}, kBlue, kNoColour, 0, 0, true},
+  {Kind::RadioButton, "PE", "Panel2", 1, 40, 64, 17, "PE[or2]", {kSerif, 13, true}, kBlue, kNoColour, 1, 1},
+  {Kind::RadioButton, "PES", "Panel2", 65, 16, 80, 17, "PES[or2]", {kSerif, 13, true}, kBlue, kNoColour, 2, 2},
+  {Kind::RadioButton, "PESE", "Panel2", 65, 40, 80, 17, "PESE[or2]", {kSerif, 13, true}, kBlue, kNoColour, 3, 3},
+
+  // The scales; the strip of distances is a seventh button whose mark lies off the panel.
+  {Kind::GroupBox, "ScaleOfScreen", "Panel3", 0, 0, 281, 57, "Scale of screen", {kSerif, 13, true}},
+  {Kind::RadioButton, "Sc1", "Panel3", 8, 16, 41, 17, "Sc1", {kSerif, 13, true}, kNoColour, kNoColour, 0, 0, true},
+  {Kind::RadioButton, "Sc2", "Panel3", 48, 16, 41, 17, "Sc2", {kSerif, 13, true}, kNoColour, kNoColour, 1, 1},
+  {Kind::RadioButton, "Sc3", "Panel3", 88, 16, 41, 17, "Sc3", {kSerif, 13, true}, kNoColour, kNoColour, 2, 2},
+  {Kind::RadioButton, "Sc4", "Panel3", 128, 16, 41, 17, "Sc4", {kSerif, 13, true}, kNoColour, kNoColour, 3, 3},
+  {Kind::RadioButton, "Sc5", "Panel3", 168, 16, 41, 17, "Sc5", {kSerif, 13, true}, kNoColour, kNoColour, 4, 4},
+  {Kind::RadioButton, "Sc6", "Panel3", 208, 16, 41, 17, "Sc6", {kSerif, 13, true}, kNoColour, kNoColour, 5, 5},
+  {Kind::RadioButton, "RadioButton1", "Panel3", -16, 32, 297, 17, "          5          10         30         90        260      520", {kSerif, 13, true}, kNoColour, kNoColour, 6, FormControls::kNoScaleId},
+
+  // The hand-brake; the two group boxes hide the panel's caption.
+  {Kind::GroupBox, "RadioGroup3", "Panel4", -24, -40, 145, 41, "RadioGroup3", kParentFont},
+  {Kind::GroupBox, "RadioGroup4", "Panel4", 0, 8, 89, 81, "", kParentFont},
+  {Kind::RadioButton, "Brake1", "Panel4", 0, 8, 89, 17, "Brake-0%", {kSerif, 11, true}, kWhite, kBlack, 2, 0, true},
+  {Kind::RadioButton, "Brake2", "Panel4", 0, 24, 89, 17, "Brake-0,01%", {kSerif, 11, true}, kWhite, kBlack, 5, 1},
+  {Kind::RadioButton, "Brake3", "Panel4", 0, 40, 89, 17, "Brake-0,1%", {kSerif, 11, true}, kWhite, kBlack, 6, 2},
+  {Kind::RadioButton, "Brake4", "Panel4", 0, 56, 89, 17, "Brake-1%", {kSerif, 11, true}, kWhite, kBlack, 3, 3},
+  {Kind::RadioButton, "Brake5", "Panel4", 0, 72, 89, 17, "Brake-10%", {kSerif, 11, true}, kWhite, kBlack, 4, 4},
+};
+// clang-format on
+
+// The eight edits of a page, each with its label 16 px above it.
+struct QuantityRow {
+  TaonQuantity quantity;
+  const char* editName;
+  const char* labelCaption;
+  int left, top;  // of the edit
+};
+constexpr QuantityRow kQuantities[kTaonQuantityCount] = {
+    {TaonQuantity::A, "EditA", "Parametr A", 0, 16},
+    {TaonQuantity::B, "EditB", "Parametr B", 0, 56},
+    {TaonQuantity::C, "EditC", "Parametr C", 0, 96},
+    {TaonQuantity::D, "EditD", "Parametr D", 0, 136},
+    {TaonQuantity::X, "EditX", "Koordinat X", 96, 16},
+    {TaonQuantity::Y, "EditY", "Koordinat Y", 96, 56},
+    {TaonQuantity::SpeedX, "EditSpeedX", "Speed X", 192, 16},
+    {TaonQuantity::SpeedY, "EditSpeedY", "Speed Y", 192, 56},
+};
+constexpr int kEditWidth = 97;
+constexpr int kEditHeight = 21;
+constexpr int kLabelHeight = 13;
+constexpr int kLabelAbove = 16;
+
+using Q = TaonQuantity;
+using FocusOrder = std::array<TaonQuantity, kTaonQuantityCount>;
+constexpr FocusOrder kFirstPagesOrder = {Q::A, Q::B, Q::X, Q::Y, Q::SpeedX, Q::SpeedY, Q::C, Q::D};
+constexpr FocusOrder kMiddlePagesOrder = {Q::A, Q::B, Q::C, Q::D, Q::X, Q::SpeedX, Q::Y, Q::SpeedY};
+constexpr FocusOrder kLastPageOrder = {Q::X, Q::A, Q::SpeedX, Q::B, Q::SpeedY, Q::Y, Q::C, Q::D};
+
+// One page per taon; the labels of A and B, of C and of D carry the page's colours.
+struct PageRow {
+  const char* name;
+  const char* caption;
+  QRgb labelAB, labelC, labelD;
+  bool whiteOnBlackAB;  // the last page: A and B white on black, C and D in the page font
+  const FocusOrder* focusOrder;
+};
+constexpr PageRow kPages[kTaonCount] = {
+    {"MainTaon", "G1", kGreen, kGreen, kGreen, false, &kFirstPagesOrder},
+    {"RedTaon", "R2", kMaroon, kMaroon, kPurple, false, &kFirstPagesOrder},
+    {"BlueTaon", "B3", kBlue, kBlue, kBlue, false, &kFirstPagesOrder},
+    {"TabSheet1", "G4", kGreen, kGreen, kGreen, false, &kMiddlePagesOrder},
+    {"TabSheet2", "R5", kPurple, kPurple, kPurple, false, &kMiddlePagesOrder},
+    {"TabSheet3", "B6", kBlue, kBlue, kBlue, false, &kMiddlePagesOrder},
+    {"TabSheet4", "W7", kWhite, kNoColour, kNoColour, true, &kLastPageOrder},
+};
+constexpr int kShownPage = 6;
+constexpr int kFirstPageLabel = 3;  // the page labels are Label3 to Label58
+
+struct MenuRow {
+  const char* name;
+  const char* caption;  // nullptr: a separator
+  QKeySequence shortcut;
+  QAction* FormControls::*slot;
+};
+
+void ApplyFont(QWidget& widget, const FontRow& row) {
+  if (row.family == nullptr) return;
+  QFont font(QString::fromLatin1(row.family));
+  font.setPixelSize(row.pixelSize);
+  font.setBold(row.bold);
+  widget.setFont(font);
+}
+
+void ApplyColours(QWidget& widget, QRgb colour, QRgb background) {
+  QPalette palette = widget.palette();
+  if (colour != kNoColour) {
+    for (auto role : {QPalette::WindowText, QPalette::ButtonText, QPalette::Text}) {
+      palette.setColor(role, QColor::fromRgb(colour));
+    }
+  }
+  if (background != kNoColour) {
+    palette.setColor(QPalette::Window, QColor::fromRgb(background));
+    palette.setColor(QPalette::Button, QColor::fromRgb(background));
+    widget.setAutoFillBackground(true);
+  }
+  widget.setPalette(palette);
+}
+
+QWidget* CreateControl(Kind kind, QWidget* parent, const QString& caption) {
+  switch (kind) {
+    case Kind::Panel: {
+      auto* panel = new Panel(parent);
+      panel->setCaption(caption);
+      return panel;
+    }
+    case Kind::Label: {
+      auto* label = new QLabel(caption, parent);
+      label->setTextFormat(Qt::PlainText);  // keeps runs of spaces and never reads markup
+      label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+      return label;
+    }
+    case Kind::Edit:
+      return new QLineEdit(caption, parent);
+    case Kind::CheckBox:
+      return new QCheckBox(caption, parent);
+    case Kind::PushButton:
+    case Kind::BitmapButton: {
+      auto* button = new QPushButton(caption, parent);
+      if (kind == Kind::BitmapButton) {
+        button->setIcon(parent->style()->standardIcon(QStyle::SP_DialogOkButton));
+      }
+      return button;
+    }
+    case Kind::SpeedButton: {
+      auto* button = new QToolButton(parent);
+      button->setText(caption);
+      button->setToolButtonStyle(Qt::ToolButtonTextOnly);
+      button->setFocusPolicy(Qt::NoFocus);
+      return button;
+    }
+    case Kind::GroupBox:
+      return new QGroupBox(caption, parent);
+    case Kind::RadioButton:
+      return new QRadioButton(caption, parent);
+    case Kind::PageControl:
+      return new QTabWidget(parent);
+    case Kind::Shape:
+      return new Lamp(parent);
+  }
+  return nullptr;
+}
+
+class FormBuilder {
+ public:
+  explicit FormBuilder(QMainWindow& form) : form_(form) {}
+
+  FormControls Build() {
+    auto* client = new QWidget(&form_);
+    client->setFixedSize(kClientWidth, kClientHeight);
+    form_.setCentralWidget(client);
+    form_.layout()->setSizeConstraint(QLayout::SetFixedSize);
+    controls_.field = new FieldView(client);
+    controls_.field->setObjectName(QStringLiteral("Field"));
+    controls_.field->move(0, 0);
+    widgets_.insert(QString(), client);
+
+    for (const ControlRow& row : kControls) AddControl(row);
+    AddPages();
+    AddMenu();
+    ChainTabOrder();
+
+    controls_.LTime = Find<QLabel>("LTime");
+    controls_.EditDifferent = Find<QLineEdit>("EditDifferent");
+    controls_.ShowTime = Find<QCheckBox>("ShowTime");
+    controls_.NewDiff = Find<QPushButton>("NewDiff");
+    controls_.Refresh = Find<QToolButton>("Refresh");
+    controls_.Go = Find<QPushButton>("Go");
+    controls_.ShapeRed = Find<Lamp>("ShapeRed");
+    controls_.ShapeLime = Find<Lamp>("ShapeLime");
+    controls_.PageControl1 = Find<QTabWidget>("PageControl1");
+    controls_.structures = groups_.value(QStringLiteral("Panel1"));
+    controls_.forms = groups_.value(QStringLiteral("Panel2"));
+    controls_.scales = groups_.value(QStringLiteral("Panel3"));
+    controls_.brakes = groups_.value(QStringLiteral("Panel4"));
+    controls_.ShapeRed->setBrushColour(QColor::fromRgb(kMaroon));
+    controls_.ShapeLime->setBrushColour(QColor::fromRgb(kGreen));
+    return controls_;
+  }
+
+ private:
+  template <typename T>
+  T* Find(const char* name) const {
+    return qobject_cast<T*>(widgets_.value(QString::fromLatin1(name)));
+  }
+
+  void AddControl(const ControlRow& row) {
+    QWidget* parent = widgets_.value(QString::fromLatin1(row.parent));
+    QWidget* widget = CreateControl(row.kind, parent, QString::fromLatin1(row.caption));
+    const QString name = QString::fromLatin1(row.name);
+    widget->setObjectName(name);
+    widget->setGeometry(row.left, row.top, row.width, row.height);
+    ApplyFont(*widget, row.font);
+    ApplyColours(*widget, row.colour, row.background);
+    widgets_.insert(name, widget);
+    if (row.tabOrder != kNone) tabOrders_.push_back({row.parent, row.tabOrder, widget, row.kind});
+
+    if (auto* button = qobject_cast<QRadioButton*>(widget)) {
+      // Radio buttons form one exclusive group per parent; the group boxes are frames only.
+      QButtonGroup*& group = groups_[QString::fromLatin1(row.parent)];
+      if (group == nullptr) {
+        group = new QButtonGroup(&form_);
+        group->setExclusive(true);
+      }
+      group->addButton(button, row.id);
+      button->setChecked(row.checked);
+    }
+  }
+
+  void AddPages() {
+    auto* tabs = Find<QTabWidget>("PageControl1");
+    int labelNumber = kFirstPageLabel;
+    for (int taon = 0; taon < kTaonCount; ++taon) {
+      const PageRow& pageRow = kPages[taon];
+      auto* page = new QWidget;
+      page->setObjectName(QString::fromLatin1(pageRow.name));
+      tabs->addTab(page, QString::fromLatin1(pageRow.caption));
+      const QString digit = QString::number(taon + 1);
+      for (const QuantityRow& q : kQuantities) {
+        auto* edit = new QLineEdit(page);
+        edit->setObjectName(QString::fromLatin1(q.editName) + digit);
+        edit->setGeometry(q.left, q.top, kEditWidth, kEditHeight);
+        controls_.taonEdits[taon][static_cast<int>(q.quantity)] = edit;
+
+        auto* label = new QLabel(QString::fromLatin1(q.labelCaption) + digit, page);
+        label->setObjectName(QStringLiteral("Label%1").arg(labelNumber++));
+        label->setTextFormat(Qt::PlainText);
+        label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        label->setGeometry(q.left, q.top - kLabelAbove, kEditWidth, kLabelHeight);
+        StyleQuantityLabel(*label, pageRow, q.quantity);
+      }
+    }
+    tabs->setCurrentIndex(kShownPage);
+  }
+
+  static void StyleQuantityLabel(QLabel& label, const PageRow& page, TaonQuantity quantity) {
+    QRgb colour = kNoColour;
+    switch (quantity) {
+      case TaonQuantity::A:
+      case TaonQuantity::B:
+        colour = page.labelAB;
+        break;
+      case TaonQuantity::C:
+        colour = page.labelC;
+        break;
+      case TaonQuantity::D:
+        colour = page.labelD;
+        break;
+      default:
+        return;  // positions and speeds keep the page font
+    }
+    if (colour == kNoColour) return;
+    QFont font = label.font();
+    font.setBold(true);
+    label.setFont(font);
+    ApplyColours(label, colour, page.whiteOnBlackAB ? kBlack : kNoColour);
+  }
+
+  void AddMenu() {
+    static const MenuRow kMenu[] = {
+        {"New1", "New", QKeySequence(Qt::Key_F2), &FormControls::New1},
+        {"Open1", "Open", QKeySequence(Qt::Key_F3), &FormControls::Open1},
+        {"Save1", "Save as ...", QKeySequence(), &FormControls::Save1},
+        {"N1", nullptr, QKeySequence(), nullptr},
+        {"Exit1", "Exit", QKeySequence(Qt::ALT | Qt::Key_X), &FormControls::Exit1},
+    };
+    QMenuBar* bar = form_.menuBar();
+    bar->setObjectName(QStringLiteral("MainMenu"));
+    QMenu* file = bar->addMenu(QStringLiteral("File"));
+    file->setObjectName(QStringLiteral("File1"));
+    for (const MenuRow& row : kMenu) {
+      QAction* action = row.caption == nullptr ? file->addSeparator()
+                                               : file->addAction(QString::fromLatin1(row.caption));
+      action->setObjectName(QString::fromLatin1(row.name));
+      action->setShortcut(row.shortcut);
+      if (row.slot != nullptr) controls_.*row.slot = action;
+    }
+  }
+
+  // Focus moves through each parent's children by their tab order; it enters a panel or the
+  // page control at that one's place in the order and goes through its children first.
+  void ChainTabOrder() {
+    std::vector<QWidget*> chain;
+    AppendChain("Panel1", chain);
+    for (std::size_t i = 1; i < chain.size(); ++i) QWidget::setTabOrder(chain[i - 1], chain[i]);
+  }
+
+  void AppendChain(const char* parent, std::vector<QWidget*>& chain) const {
+    std::vector<TabEntry> entries;
+    for (const TabEntry& entry : tabOrders_) {
+      if (qstrcmp(entry.parent, parent) == 0) entries.push_back(entry);
+    }
+    std::sort(entries.begin(), entries.end(),
+              [](const TabEntry& a, const TabEntry& b) { return a.order < b.order; });
+    for (const TabEntry& entry : entries) {
+      switch (entry.kind) {
+        case Kind::Panel:
+          AppendChain(qPrintable(entry.widget->objectName()), chain);
+          break;
+        case Kind::PageControl:
+          chain.push_back(entry.widget);
+          for (int taon = 0; taon < kTaonCount; ++taon) {
+            for (TaonQuantity q : *kPages[taon].focusOrder) {
+              chain.push_back(controls_.taonEdits[taon][static_cast<int>(q)]);
+            }
+          }
+          break;
+        default:
+          if (entry.widget->focusPolicy() & Qt::TabFocus) chain.push_back(entry.widget);
+      }
+    }
+  }
+
+  struct TabEntry {
+    const char* parent;
+    int order;
+    QWidget* widget;
+    Kind kind;
+  };
+
+  QMainWindow& form_;
+  FormControls controls_;
+  QHash<QString, QWidget*> widgets_;
+  QHash<QString, QButtonGroup*> groups_;
+  std::vector<TabEntry> tabOrders_;
+};
+
+}  // namespace
+
+FormControls BuildForm(QMainWindow& form) {
+  QFont font(QString::fromLatin1(kSans));
+  font.setPixelSize(11);
+  form.setFont(font);
+  return FormBuilder(form).Build();
+}
+
+}  // namespace tessaline

@@ -1,0 +1,58 @@
+#pragma once
+
+#include <array>
+
+#include "model/taon_state.h"
+
+class QAction;
+class QButtonGroup;
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+class QMainWindow;
+class QPushButton;
+class QTabWidget;
+class QToolButton;
+
+namespace tessaline {
+
+class FieldView;
+class Lamp;
+
+// The eight numbers of a taon that its page of the parameter table shows, in table order.
+enum class TaonQuantity { A, B, C, D, X, Y, SpeedX, SpeedY };
+inline constexpr int kTaonQuantityCount = 8;
+
+// The controls that the window's handlers use. The radio groups give each button the id of
+// its option: Structure, InteractionForm and HandBrake in enumeration order; the scales Sc1
+// to Sc6 as 0 to 5 and RadioButton1, the strip of distances, as kNoScaleId.
+struct FormControls {
+  static constexpr int kNoScaleId = 6;
+
+  FieldView* field = nullptr;
+  QLabel* LTime = nullptr;
+  QLineEdit* EditDifferent = nullptr;
+  QCheckBox* ShowTime = nullptr;
+  QPushButton* NewDiff = nullptr;
+  QToolButton* Refresh = nullptr;
+  QPushButton* Go = nullptr;
+  Lamp* ShapeRed = nullptr;
+  Lamp* ShapeLime = nullptr;
+  QTabWidget* PageControl1 = nullptr;
+  std::array<std::array<QLineEdit*, kTaonQuantityCount>, kTaonCount>
+      taonEdits{};  // [taon][quantity]
+  QButtonGroup* structures = nullptr;
+  QButtonGroup* forms = nullptr;
+  QButtonGroup* scales = nullptr;
+  QButtonGroup* brakes = nullptr;
+  QAction* New1 = nullptr;
+  QAction* Open1 = nullptr;
+  QAction* Save1 = nullptr;
+  QAction* Exit1 = nullptr;
+};
+
+// Builds the window's controls, menu, radio groups and tab order into the form, with the
+// selections of the start and the layout's captions; returns the controls that handlers use.
+FormControls BuildForm(QMainWindow& form);
+
+}  // namespace tessaline

@@ -1,0 +1,125 @@
+#pragma once
+
+#include <QMainWindow>
+#include <QString>
+#include <array>
+#include <optional>
+#include <string>
+
+#include "file/taon_record.h"
+#include "model/extended.h"
+#include "model/taon_state.h"
+#include "model/time_step.h"
+#include "ui/form_layout.h"
+
+class QLineEdit;
+class QLocale;
+class QShortcut;
+
+namespace tessaline {
+
+class FieldView;
+class WindowServices;
+struct PresetTable;
+
+// The two looks of Go: with OK it starts a run and takes Enter, with Cancel it stops the
+// run and takes Escape.
+enum class GoKind { OK, Cancel };
+
+// The decimal separator of a locale as the number text takes it: ',' or '.'.
+char DecimalSeparatorOf(const QLocale& locale);
+
+// The main window. It owns the one taon state and the one file record; its handlers read the
+// options from the controls, call the core, show the result and report any error of the
+// core in the error box, all in one place.
+class TMainForm : public QMainWindow {
+  Q_OBJECT
+
+ public:
+  // Builds the window and loads the start-up state (FormCreate).
+  explicit TMainForm(WindowServices& services, QWidget* parent = nullptr);
+
+  // For tests and benchmarks: the state, the record that Save writes, the field, Go's kind
+  // and the separator that the number text uses.
+  TaonState& state() { return state_; }
+  const TaonRecord& fileRecord() const { return FileRecord_; }
+  FieldView& field() { return *controls_.field; }
+  GoKind goKind() const { return goKind_; }
+  char separator() const { return separator_; }
+
+ protected:
+  bool event(QEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+
+ private:
+  // Handlers of the window's events.
+  void FormCreate();
+  void FormPaint();
+  void FormActivate();
+  void FormCloseQuery();
+  void GoClick();
+  void RefreshClick();
+  void NewDiffClick();
+  void Open1Click();
+  void Save1Click();
+  void Exit1Click();
+  void EnterPressed();
+
+  // Run control.
+  void RunLoop();
+  void ShowRunningLook();
+  void ShowStoppedLook();
+  void SetGoKind(GoKind kind);
+  void SetLTime(const std::string& text);
+  StepOptions ReadStepOptions() const;
+
+  // The field.
+  void ClearField();
+  void PlotTaons();
+  void Redraw();  // ClearField, PlotTaons and a repaint of the field
+
+  // The parameter table.
+  void ShowTable();
+  void ReadTable();
+  void LoadTable();
+  void LoadPreset(const PresetTable& table);
+  void FinishRefresh();
+  void ShowDifferent();
+
+  QLineEdit* TaonEdit(int taon, TaonQuantity quantity) const;
+  Extended NumberIn(const QLineEdit* edit) const;
+  QString TextOf(Extended value) const;
+
+  // The error boundary: runs a handler and shows a TessalineError that leaves it.
+  template <typename Handler>
+  void Guarded(Handler&& handler);
+  // The same for a redraw that the system asks for: an error already on show is not shown
+  // again, or every repaint that the error box itself causes would raise it once more.
+  template <typename Handler>
+  void GuardedRedraw(Handler&& handler);
+  void ReportError(const std::string& message);
+
+  // TextToNumber of an A edit's text, converted again only after the text has changed: the
+  // plot reads the seven A edits seven times per plot, once per step, and the conversion is a
+  // pure function of the text.
+  struct RememberedNumber {
+    Extended value = 0;
+    bool known = false;
+    Extended Read(const QLineEdit& edit, char separator);
+  };
+
+  WindowServices& services_;
+  FormControls controls_;
+  QShortcut* enterShortcut_ = nullptr;
+  QShortcut* escapeShortcut_ = nullptr;
+  GoKind goKind_ = GoKind::OK;
+  char separator_;
+  TaonState state_;
+  TaonRecord FileRecord_;
+  std::array<RememberedNumber, kTaonCount> plotReads_;
+  std::optional<std::string> pendingTime_;  // the count that the last step asked LTime to show
+  std::optional<std::string> shownError_;   // the last error shown, until a plot succeeds
+};
+
+}  // namespace tessaline

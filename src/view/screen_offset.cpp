@@ -1,0 +1,29 @@
+#include "view/screen_offset.h"
+
+#include <cmath>
+#include <limits>
+
+#include "model/error.h"
+#include "model/fp_check.h"
+
+namespace tessaline {
+
+std::int32_t ScreenOffset(Extended coordinate, Extended factor) {
+  // The faults are told from the values rather than the flags, which are slow to read and
+  // clear and which the plot would read 14 times per step: a finite product of finite
+  // numbers is infinite only by overflow; rounding a NaN or an infinity is invalid.
+  const Extended product = coordinate * factor;
+  if (std::isinf(product) && std::isfinite(coordinate)) throw TessalineError(kOverflowMessage);
+
+  // 2^63 is exact in the extended format; the rounded value must lie in [-2^63, 2^63).
+  constexpr Extended kTwoTo63 = 9223372036854775808.0L;
+  const Extended rounded = std::rint(product);  // the default mode: nearest, ties to even
+  if (!(rounded >= -kTwoTo63 && rounded < kTwoTo63)) throw TessalineError(kInvalidOperationMessage);
+
+  const auto whole = static_cast<std::int64_t>(rounded);
+  constexpr std::int64_t kLow = std::numeric_limits<std::int32_t>::min();
+  constexpr std::int64_t kHigh = std::numeric_limits<std::int32_t>::max();
+  return static_cast<std::int32_t>(whole < kLow ? kLow : (whole > kHigh ? kHigh : whole));
+}
+
+}  // namespace tessaline

@@ -1,0 +1,245 @@
+// The batch runner in-process: it starts where the window starts and steps as the window's
+// run loop does, so its states are the window's states bit for bit.
+
+#include "run/batch_run.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "file/taon_file.h"
+#include "model/error.h"
+#include "model/time_step.h"
+#include "presets/preset_tables.h"
+#include "run/run_options.h"
+#include "run_support.h"
+#include "state_bytes.h"
+
+namespace tessaline {
+namespace {
+
+using testing::Hex;
+using testing::ScratchFolder;
+using testing::StateBytes;
+using testing::ValueBytes;
+
+RunOptions Parsed(const std::vector<std::string>& arguments) {
+  std::vector<const char*> argv{"tessaline-run"};
+  for (const std::string& a : arguments) argv.push_back(a.c_str());
+  std::ostringstream out, err;
+  const ParsedArguments parsed =
+      ParseRunArguments(static_cast<int>(argv.size()), argv.data(), out, err);
+  EXPECT_TRUE(parsed.options.has_value()) << err.str();
+  return parsed.options.value_or(RunOptions{});
+}
+
+// A run with no terminal, its messages kept.
+struct QuietRun {
+  std::ostringstream out, err;
+  BatchResult Run(const RunOptions& options, char separator = '.') {
+    return RunBatch(options, RunStreams{out, err, separator, false});
+  }
+};
+
+// The window: Refresh with the preset (or the start-up state), then Go for `steps` steps.
+TaonState WindowRun(const PresetTable& table, const StepOptions& options, int steps) {
+  TaonState state;
+  LoadPresetIntoState(table, state);
+  for (int n = 0; n < steps; ++n) Step(state, options);
+  return state;
+}
+
+struct AgreementCase {
+  std::vector<std::string> arguments;
+  const PresetTable* start;
+  StepOptions options;
+  int steps;
+};
+
+TEST(BatchRun, EndsInTheStateTheWindowReaches) {
+  std::vector<AgreementCase> cases = {
+      {{"--steps", "150"},
+       &StartUpTable(),
+       {Structure::TableOfData, InteractionForm::E, HandBrake::Brake1, false},
+       150},
+      {{"--preset", "ReversibleRotor", "--structure", "TableOfData", "--form", "PES", "--brake",
+        "3", "--steps", "150"},
+       &StartUpTable(),
+       {Structure::TableOfData, InteractionForm::PES, HandBrake::Brake3, false},
+       150},
+      {{"--preset", "Rocket", "--structure", "Sling2", "--brake", "5", "--steps", "150"},
+       PresetFor(Structure::Rocket),
+       {Structure::Sling2, InteractionForm::E, HandBrake::Brake5, false},
+       150},
+      {{"--preset", "DispersibleRotor", "--form", "PESE", "--brake", "2", "--steps", "150"},
+       PresetFor(Structure::DispersibleRotor),
+       {Structure::DispersibleRotor, InteractionForm::PESE, HandBrake::Brake2, false},
+       150},
+  };
+  // Every preset under its own Structure, as the window runs it after Refresh.
+  for (const StructureRule& rule : StructureRules()) {
+    if (PresetFor(rule.structure) == nullptr) continue;
+    cases.push_back({{"--preset", std::string(rule.name), "--brake", "4", "--steps", "300"},
+                     PresetFor(rule.structure),
+                     {rule.structure, InteractionForm::E, HandBrake::Brake4, false},
+                     300});
+  }
+
+  for (const AgreementCase& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.arguments));
+    QuietRun run;
+    const BatchResult result = run.Run(Parsed(c.arguments));
+    EXPECT_EQ(result.exitStatus, kExitSuccess) << run.err.str();
+    EXPECT_EQ(result.stepsDone, c.steps);
+    const TaonState expected = WindowRun(*c.start, c.options, c.steps);
+    EXPECT_EQ(StateBytes(result.state), StateBytes(expected));
+    EXPECT_EQ(run.out.str(), "");
+    EXPECT_EQ(run.err.str(), "");
+  }
+}
+
+// A record as Save writes it, with values that the table's 15 digits do not hold.
+TEST(BatchRun, FileStartsWhereOpenLeavesTheModel) {
+  struct ACase {
+    Extended stored;
+    const char* shown;  // the text the table shows, which the plot reads back
+  };
+  const ACase a[kTaonCount] = {{1.0L / 3, "0.333333333333333"},
+                               {2.0L / 3, "0.666666666666667"},
+                               {100, "100"},
+                               {0, "0"},
+                               {-1e-5L / 3, "-3.33333333333333E-6"},
+                               {1234567890123456, "1.23456789012346E15"},
+                               {0.1L, "0.1"}};
+  TaonRecord record;
+  for (int i = 0; i < kTaonCount; ++i) {
+    record.Set(RecordRow::A, i, a[i].stored);
+    record.Set(RecordRow::B, i, 0.3L + i / 7.0L);
+    record.Set(RecordRow::C, i, 0.424L + i / 3.0L);
+    record.Set(RecordRow::D, i, 2.0L / (i + 3));
+    record.Set(RecordRow::X, i, -4.0L + i / 9.0L);
+    record.Set(RecordRow::Y, i, 1.0L / (i + 11));
+    record.Set(RecordRow::SpeedX, i, i / 13.0L);
+    record.Set(RecordRow::SpeedY, i, -i / 17.0L);
+  }
+  record.SetDifferent(1.0L / 3000);
+  ScratchFolder folder;
+  const std::string path = folder.Path("saved.tess");
+  WriteTaonFile(path, record);
+
+  for (const char separator : {'.', ','}) {
+    SCOPED_TRACE(std::string("separator ") + separator);
+    RunOptions options;
+    options.file = path;
+    const TaonState start = StartState(options, separator);
+    // Every number but A as stored, bit for bit, in every copy that Open fills.
+    TaonState opened;
+    LoadRecordIntoState(record, opened);
+    for (int i = 0; i < kTaonCount; ++i) {
+      SCOPED_TRACE("taon " + std::to_string(i + 1));
+      EXPECT_EQ(Hex(ValueBytes(start.A[i])), Hex(ValueBytes(std::strtold(a[i].shown, nullptr))));
+      opened.A[i] = start.A[i];
+    }
+    EXPECT_EQ(StateBytes(start), StateBytes(opened));
+    EXPECT_EQ(ValueBytes(start.Different), ValueBytes(1.0L / 3000));
+  }
+}
+
+TEST(BatchRun, StepErrorStopsWithTheLastCompletedState) {
+  // Taon 1 flies off so fast that the law overflows once it is far away: the first step
+  // goes through, a later one fails.
+  TaonState start;
+  LoadPresetIntoState(*PresetFor(Structure::Rocket), start);
+  TaonRecord record = RecordOfState(start);
+  record.Set(RecordRow::SpeedX, 0, 1e300L);
+  ScratchFolder folder;
+  WriteTaonFile(folder.Path("fast.tess"), record);
+
+  TaonState expected;
+  LoadRecordIntoState(record, expected);
+  const StepOptions stepOptions{Structure::Rocket, InteractionForm::E, HandBrake::Brake1, false};
+  int failing = 0;
+  std::string message;
+  while (message.empty() && failing < 100) {
+    ++failing;
+    try {
+      Step(expected, stepOptions);
+    } catch (const TessalineError& error) {
+      message = error.what();
+    }
+  }
+  ASSERT_FALSE(message.empty());
+  ASSERT_GT(failing, 1);
+
+  QuietRun run;
+  const BatchResult result = run.Run(
+      Parsed({"--file", folder.Path("fast.tess"), "--structure", "Rocket", "--steps", "1000"}));
+  EXPECT_EQ(result.exitStatus, kExitStepError);
+  EXPECT_EQ(result.stepsDone, failing - 1);
+  EXPECT_EQ(run.err.str(), "error at step " + std::to_string(failing) + ": " + message + "\n");
+  EXPECT_EQ(StateBytes(result.state), StateBytes(expected));
+}
+
+// The trace holds every traced state exactly: each number reads back to the same bits.
+TEST(BatchRun, TraceReadsBackToTheStatesOfTheRun) {
+  constexpr int kSteps = 50;
+  constexpr int kEvery = 7;
+  ScratchFolder folder;
+  const std::string path = folder.Path("trace.csv");
+  QuietRun run;
+  const BatchResult result =
+      run.Run(Parsed({"--preset", "Sling1", "--steps", std::to_string(kSteps), "--trace", path,
+                      "--every", std::to_string(kEvery)}));
+  ASSERT_EQ(result.exitStatus, kExitSuccess) << run.err.str();
+
+  std::istringstream csv(testing::ContentOf(path));
+  std::string line;
+  std::getline(csv, line);
+  std::string header = "step,time";
+  for (const char* taon : {"1", "2", "3", "4", "5", "6", "7"}) {
+    for (const char* column : {",x", ",y", ",vx", ",vy"}) header += std::string(column) + taon;
+  }
+  EXPECT_EQ(line, header + ",mean_x,mean_y,mean_vx,mean_vy");
+
+  TaonState expected;
+  LoadPresetIntoState(*PresetFor(Structure::Sling1), expected);
+  const StepOptions options{Structure::Sling1, InteractionForm::E, HandBrake::Brake1, false};
+  int rows = 0;
+  for (int step = 0; step <= kSteps; ++step) {
+    if (step > 0) Step(expected, options);
+    if (step % kEvery != 0) continue;
+    SCOPED_TRACE("step " + std::to_string(step));
+    ASSERT_TRUE(std::getline(csv, line));
+    ++rows;
+    std::vector<Extended> wanted{static_cast<Extended>(step), step * expected.Different};
+    Extended sums[4] = {0, 0, 0, 0};
+    for (int i = 0; i < kTaonCount; ++i) {
+      const Extended values[4] = {expected.CurX[i], expected.CurY[i], expected.CurSpeedX[i],
+                                  expected.CurSpeedY[i]};
+      for (int q = 0; q < 4; ++q) {
+        wanted.push_back(values[q]);
+        if (i < 3) sums[q] += values[q];  // Sling1 moves taons 1 to 3
+      }
+    }
+    for (Extended sum : sums) wanted.push_back(sum / 3);
+
+    std::istringstream fields(line);
+    std::string field;
+    std::size_t k = 0;
+    for (; std::getline(fields, field, ','); ++k) {
+      ASSERT_LT(k, wanted.size());
+      EXPECT_EQ(Hex(ValueBytes(std::strtold(field.c_str(), nullptr))), Hex(ValueBytes(wanted[k])))
+          << "column " << k << ": " << field;
+    }
+    EXPECT_EQ(k, wanted.size());
+  }
+  EXPECT_EQ(rows, kSteps / kEvery + 1);
+  EXPECT_FALSE(std::getline(csv, line)) << "a row too many: " << line;
+}
+
+}  // namespace
+}  // namespace tessaline

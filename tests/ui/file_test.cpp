@@ -1,0 +1,232 @@
+// Save and Open through the one file record.
+#include <sys/resource.h>
+
+#include <QCheckBox>
+#include <QFile>
+#include <QTemporaryDir>
+#include <cerrno>
+#include <csignal>
+
+#include "file/taon_file.h"
+#include "form_fixture.h"
+#include "presets/preset_tables.h"
+#include "state_bytes.h"
+
+namespace tessaline::testing {
+namespace {
+
+class FileTest : public FormTest {
+ protected:
+  QTemporaryDir folder;
+
+  QString PathFor(const char* name) const { return folder.filePath(QString::fromLatin1(name)); }
+  static QByteArray Contents(const QString& path) {
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();
+    return file.readAll();
+  }
+  static void Write(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    ASSERT_EQ(file.write(bytes), bytes.size());
+  }
+  static QByteArray BytesOfRecord(const TaonRecord& record) {
+    return QByteArray(reinterpret_cast<const char*>(record.bytes.data()),
+                      static_cast<qsizetype>(record.bytes.size()));
+  }
+  void Save(const QString& path) {
+    services.saveNames.push_back(path);
+    Action("Save1")->trigger();
+  }
+  void Open(const QString& path) {
+    services.openNames.push_back(path);
+    Action("Open1")->trigger();
+  }
+  void Select(const char* structure) { Button(QString::fromLatin1(structure))->click(); }
+
+  // A record whose numbers have more digits than the table shows, with the unused bytes set.
+  static TaonRecord OddRecord() {
+    TaonRecord record;
+    for (int row = 0; row < kRecordRowCount; ++row) {
+      for (int i = 0; i < kTaonCount; ++i) {
+        record.Set(static_cast<RecordRow>(row), i, (row + 1) * 10.0L + (i + 1) / 3.0L);
+      }
+    }
+    record.SetDifferent(1.0L / 1024);
+    for (std::size_t b = 570; b < kTaonRecordSize; ++b)
+      record.bytes[b] = static_cast<std::uint8_t>(b);
+    return record;
+  }
+};
+
+TEST_F(FileTest, SaveBeforeAnyRefreshWritesZeroBytesWhichOpenLoadsAsZeros) {
+  Save(PathFor("zero.tess"));
+  EXPECT_EQ(Contents(PathFor("zero.tess")), QByteArray(576, '\0'));
+
+  Select("Rocket");
+  Open(PathFor("zero.tess"));
+  ASSERT_TRUE(services.errors.isEmpty()) << services.errors.join(' ').toStdString();
+  EXPECT_EQ(Hex(StateBytes(State())), Hex(StateBytes(TaonState{.Stopped = true})));
+  EXPECT_EQ(Edit("EditSpeedY", 4)->text(), "0");
+  EXPECT_EQ(Find<QLineEdit>("EditDifferent")->text(), "0");
+
+  Select("TableOfData");
+  Open(PathFor("zero.tess"));
+  EXPECT_TRUE(SameBits(State().Different, kPresetDifferent));
+  EXPECT_EQ(form->fileRecord().bytes, TaonRecord().bytes);
+}
+
+TEST_F(FileTest, SaveWritesTheInitialConditionsOfTheLastRefreshEvenDuringAndAfterARun) {
+  Select("Rocket");
+  Click("Refresh");
+  const PresetTable& rocket = *PresetFor(Structure::Rocket);
+  TaonRecord expected;
+  for (int i = 0; i < kTaonCount; ++i) {
+    const Extended values[] = {rocket.A[i], rocket.B[i], rocket.C[i],      rocket.D[i],
+                               rocket.X[i], rocket.Y[i], rocket.SpeedX[i], rocket.SpeedY[i]};
+    for (int row = 0; row < kRecordRowCount; ++row)
+      expected.Set(static_cast<RecordRow>(row), i, values[row]);
+  }
+  expected.SetDifferent(kPresetDifferent);
+
+  RunUntil([&] {
+    if (State().StepCount < 20) return false;
+    Save(PathFor("during.tess"));  // Save stays usable during a run
+    return true;
+  });
+  Save(PathFor("after.tess"));
+  ASSERT_TRUE(services.errors.isEmpty()) << services.errors.join(' ').toStdString();
+  EXPECT_EQ(Contents(PathFor("during.tess")), BytesOfRecord(expected));
+  EXPECT_EQ(Contents(PathFor("after.tess")), BytesOfRecord(expected));
+}
+
+class OpenThenSave : public FileTest, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(OpenThenSave, SavesTheFirst576BytesOfTheFileOpened) {
+  Select(GetParam());
+  QByteArray file = BytesOfRecord(OddRecord());
+  file.append(QByteArray(24, '\x7f'));  // a longer file is accepted
+  Write(PathFor("f.tess"), file);
+  State().StepCount = 9;
+
+  Open(PathFor("f.tess"));
+  Save(PathFor("g.tess"));
+  ASSERT_TRUE(services.errors.isEmpty()) << services.errors.join(' ').toStdString();
+  EXPECT_EQ(Contents(PathFor("g.tess")), file.left(576));
+  EXPECT_EQ(State().StepCount, 9);  // only Refresh resets the count
+
+  const TaonRecord record = OddRecord();
+  const bool fromTable = QString::fromLatin1(GetParam()) == "TableOfData";
+  const auto shown = [&](Extended v) { return TextToNumber(NumberToText(v, '.'), '.'); };
+  for (int i = 0; i < kTaonCount; ++i) {
+    // The plot reads A back from the table; the table's load reads every number back.
+    EXPECT_TRUE(SameBits(State().A[i], shown(record.Get(RecordRow::A, i)))) << i;
+    const Extended x = record.Get(RecordRow::X, i);
+    EXPECT_TRUE(SameBits(State().CurX[i], fromTable ? shown(x) : x)) << i;
+    EXPECT_TRUE(SameBits(State().NextX[i], State().CurX[i])) << i;
+    const Extended vy = record.Get(RecordRow::SpeedY, i);
+    EXPECT_TRUE(SameBits(State().NextSpeedY[i], fromTable ? shown(vy) : vy)) << i;
+  }
+  EXPECT_TRUE(SameBits(State().Different, fromTable ? kPresetDifferent : 1.0L / 1024));
+}
+
+INSTANTIATE_TEST_SUITE_P(Structures, OpenThenSave, ::testing::Values("TableOfData", "Sling2"));
+
+struct FailedOpenCase {
+  const char* name;
+  int size;  // of the file; -1: no file
+  const char* message;
+};
+
+void PrintTo(const FailedOpenCase& c, std::ostream* out) { *out << c.name; }
+
+class FailedOpen : public FileTest, public ::testing::WithParamInterface<FailedOpenCase> {};
+
+TEST_P(FailedOpen, ShowsTheFileMessageAndChangesNothing) {
+  const FailedOpenCase& c = GetParam();
+  if (c.size >= 0) Write(PathFor("short.tess"), BytesOfRecord(OddRecord()).left(c.size));
+  Click("Refresh");
+  Type("EditD6", "typed, not read");  // LoadTable would fail on it if it ran
+  const std::string state = StateBytes(State());
+  const TaonRecord record = form->fileRecord();
+
+  Open(PathFor(c.size >= 0 ? "short.tess" : "missing.tess"));
+  EXPECT_EQ(services.errors, QStringList{QString::fromLatin1(c.message) + "."});
+  EXPECT_EQ(Hex(StateBytes(State())), Hex(state));
+  EXPECT_EQ(form->fileRecord().bytes, record.bytes);
+  EXPECT_EQ(Edit("EditD", 6)->text(), "typed, not read");
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, FailedOpen,
+                         ::testing::Values(FailedOpenCase{"OneByteShort", 575,
+                                                          kReadBeyondEndMessage},
+                                           FailedOpenCase{"Empty", 0, kReadBeyondEndMessage},
+                                           FailedOpenCase{"Missing", -1, kFileNotFoundMessage}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(FileTest, AFileOfOneByteMoreLoads) {
+  QByteArray file = BytesOfRecord(OddRecord());
+  file.append('\1');
+  Write(PathFor("long.tess"), file);
+  Select("BaronM");
+  Open(PathFor("long.tess"));
+  EXPECT_TRUE(services.errors.isEmpty());
+  EXPECT_EQ(BytesOfRecord(form->fileRecord()), file.left(576));
+  EXPECT_TRUE(SameBits(State().Y[3], OddRecord().Get(RecordRow::Y, 3)));
+}
+
+TEST_F(FileTest, ACancelledOpenStillLoadsTheTableUnderTableOfData) {
+  Type("EditDifferent", "0.25");
+  Click("NewDiff");
+  Type("EditX2", "2.5");
+  Open(QString());
+  EXPECT_EQ(services.openDialogs, 1);
+  EXPECT_TRUE(SameBits(State().X[1], 2.5L));
+  EXPECT_TRUE(SameBits(State().NextX[1], 2.5L));
+  EXPECT_TRUE(SameBits(State().Different, kPresetDifferent));
+  EXPECT_EQ(form->fileRecord().bytes, TaonRecord().bytes);
+}
+
+TEST_F(FileTest, ANanInTheARowIsShownAndStopsOpenAtThePlot) {
+  TaonRecord record = OddRecord();
+  record.Set(RecordRow::A, 0, std::nanl(""));
+  Write(PathFor("nan.tess"), BytesOfRecord(record));
+
+  for (const char* structure : {"Sling1", "TableOfData"}) {
+    SCOPED_TRACE(structure);
+    services.errors.clear();
+    Select(structure);
+    Open(PathFor("nan.tess"));
+    EXPECT_EQ(Edit("EditA", 1)->text(), "NAN");
+    // One error: the plot fails, and the table's load after it does not run.
+    EXPECT_EQ(services.errors, QStringList{"'NAN' is not a valid floating point value."});
+    EXPECT_TRUE(SameBits(State().Y[6], record.Get(RecordRow::Y, 6)));
+    EXPECT_TRUE(SameBits(State().Different, record.GetDifferent()));
+    EXPECT_EQ(form->fileRecord().bytes, record.bytes);
+  }
+}
+
+TEST_F(FileTest, AFailedSaveLeavesTheOldFileAsItWas) {
+  Write(PathFor("old.tess"), BytesOfRecord(OddRecord()));
+  Select("Rocket");
+  Click("Refresh");
+
+  // A file size limit below one record makes the write fail, also for root; the signal that
+  // the limit raises is ignored, so the write reports the error instead.
+  rlimit saved{};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+  const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+  rlimit small = saved;
+  small.rlim_cur = 100;
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+  Save(PathFor("old.tess"));
+  setrlimit(RLIMIT_FSIZE, &saved);
+  std::signal(SIGXFSZ, previousHandler);
+
+  EXPECT_EQ(services.errors, QStringList{QString::fromStdString(FileErrorMessage(EFBIG)) + "."});
+  EXPECT_EQ(Contents(PathFor("old.tess")), BytesOfRecord(OddRecord()));
+  EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"old.tess"});
+}
+
+}  // namespace
+}  // namespace tessaline::testing

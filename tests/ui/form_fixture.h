@@ -1,0 +1,124 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QApplication>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QStringList>
+#include <QTimer>
+#include <cstring>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <ostream>
+#include <string>
+
+#include "file/taon_record.h"
+#include "model/extended.h"
+#include "model/taon_state.h"
+#include "text/number_text.h"
+#include "ui/main_form.h"
+#include "ui/window_services.h"
+#include "view/field_view.h"
+
+// Lets GoogleTest print Qt strings in failure messages.
+inline void PrintTo(const QString& text, std::ostream* out) {
+  *out << '"' << text.toStdString() << '"';
+}
+
+namespace tessaline::testing {
+
+// Answers the dialogs from queues and records the error boxes instead of showing them.
+class FakeServices : public WindowServices {
+ public:
+  std::deque<QString> openNames;  // an empty name or an empty queue: the user cancels
+  std::deque<QString> saveNames;
+  QStringList errors;
+  int openDialogs = 0;
+
+  QString openFileName(QWidget*) override {
+    ++openDialogs;
+    return Next(openNames);
+  }
+  QString saveFileName(QWidget*) override { return Next(saveNames); }
+  void showError(QWidget*, const QString& message) override { errors << message; }
+
+ private:
+  static QString Next(std::deque<QString>& names) {
+    if (names.empty()) return {};
+    QString name = names.front();
+    names.pop_front();
+    return name;
+  }
+};
+
+inline std::string BytesOf(const TaonRecord& record) {
+  return std::string(record.bytes.begin(), record.bytes.end());
+}
+
+inline bool SameBits(Extended a, Extended b) { return EncodeExtended(a) == EncodeExtended(b); }
+
+// The number text with the separator of the form under test.
+inline QString Text(const TMainForm& form, Extended value) {
+  return QString::fromStdString(NumberToText(value, form.separator()));
+}
+
+class FormTest : public ::testing::Test {
+ protected:
+  FakeServices services;
+  std::unique_ptr<TMainForm> form = std::make_unique<TMainForm>(services);
+
+  template <typename T = QWidget>
+  T* Find(const QString& name) const {
+    T* found = form->findChild<T*>(name);
+    EXPECT_NE(found, nullptr) << "no control " << name.toStdString();
+    return found;
+  }
+  QLineEdit* Edit(const QString& prefix, int taon) const {
+    return Find<QLineEdit>(prefix + QString::number(taon));
+  }
+  QAbstractButton* Button(const QString& name) const { return Find<QAbstractButton>(name); }
+  QAction* Action(const QString& name) const { return Find<QAction>(name); }
+  void Click(const QString& name) const { Button(name)->click(); }
+  void Type(const QString& edit, const QString& text) const {
+    Find<QLineEdit>(edit)->setText(text);
+  }
+
+  TaonState& State() const { return form->state(); }
+  const QImage& Field() const { return form->field().image(); }
+
+  // The number of pixels of the field that are not black.
+  int LitPixels() const {
+    int lit = 0;
+    const QImage& image = Field();
+    for (int y = 0; y < image.height(); ++y) {
+      for (int x = 0; x < image.width(); ++x) lit += (image.pixel(x, y) & 0xffffff) != 0;
+    }
+    return lit;
+  }
+
+  // Clicks Go; between the steps of the run, `during` is called until it returns true, and
+  // Go is then clicked again to stop. Returns once the run has ended, as the click does.
+  void RunUntil(const std::function<bool()>& during) {
+    QTimer poll;
+    poll.setInterval(0);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+      if (State().Stopped) return;  // the run has ended on its own
+      if (during()) {
+        poll.stop();
+        Click(QStringLiteral("Go"));
+      }
+    });
+    poll.start();
+    Click(QStringLiteral("Go"));
+  }
+  // Runs until the step count has reached at least `count`.
+  void RunUntilCount(std::int64_t count) {
+    RunUntil([&] { return State().StepCount >= count; });
+  }
+};
+
+}  // namespace tessaline::testing

@@ -1,0 +1,289 @@
+// Go and Stop, the run loop, its looks and errors, Enter and Escape, closing, and the
+// redraws that the system asks for.
+#include <QCheckBox>
+#include <QElapsedTimer>
+#include <QExposeEvent>
+#include <QLabel>
+#include <QStyle>
+#include <QTest>
+#include <QToolButton>
+#include <QWindow>
+
+#include "form_fixture.h"
+#include "model/error.h"
+#include "model/time_step.h"
+#include "state_bytes.h"
+#include "ui/lamp.h"
+
+namespace tessaline::testing {
+namespace {
+
+struct Look {
+  GoKind kind;
+  QString caption;
+  QColor red, lime;
+  bool refreshEnabled, openEnabled;
+
+  bool operator==(const Look&) const = default;
+};
+
+void PrintTo(const Look& look, std::ostream* out) {
+  *out << (look.kind == GoKind::OK ? "OK " : "Cancel ") << look.caption.toStdString() << ' '
+       << look.red.name().toStdString() << ' ' << look.lime.name().toStdString() << ' '
+       << look.refreshEnabled << look.openEnabled;
+}
+
+const Look kStartUpLook{GoKind::OK, "Go", QColor(128, 0, 0), QColor(0, 128, 0), true, true};
+const Look kRunningLook{GoKind::Cancel, "Stop", QColor(255, 0, 0), QColor(0, 128, 0), false, false};
+const Look kStoppedLook{GoKind::OK, "Go", QColor(128, 0, 0), QColor(0, 255, 0), true, true};
+
+class RunTest : public FormTest {
+ protected:
+  Look CurrentLook() const {
+    return {form->goKind(),
+            Button("Go")->text(),
+            Find<Lamp>("ShapeRed")->brushColour(),
+            Find<Lamp>("ShapeLime")->brushColour(),
+            Find<QToolButton>("Refresh")->isEnabled(),
+            Action("Open1")->isEnabled()};
+  }
+  bool GoShows(QStyle::StandardPixmap glyph) const {
+    const QIcon standard = form->style()->standardIcon(glyph);
+    return Button("Go")->icon().pixmap(16).toImage() == standard.pixmap(16).toImage();
+  }
+  void ShowActive() {
+    form->show();
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+  }
+  StepOptions StartUpOptions() const { return DefaultStepOptions(); }
+};
+
+TEST_F(RunTest, GoStartsARunAndASecondGoStopsItWithTheThreeLooks) {
+  EXPECT_EQ(CurrentLook(), kStartUpLook);
+  EXPECT_TRUE(GoShows(QStyle::SP_DialogOkButton));
+  Look during{};
+  bool stoppedDuring = true, cancelGlyph = false;
+  RunUntil([&] {
+    during = CurrentLook();
+    stoppedDuring = State().Stopped;
+    cancelGlyph = GoShows(QStyle::SP_DialogCancelButton);
+    return State().StepCount >= 3;
+  });
+  EXPECT_EQ(during, kRunningLook);
+  EXPECT_FALSE(stoppedDuring);
+  EXPECT_TRUE(cancelGlyph);
+  EXPECT_EQ(CurrentLook(), kStoppedLook);
+  EXPECT_TRUE(GoShows(QStyle::SP_DialogOkButton));
+  EXPECT_TRUE(State().Stopped);
+  EXPECT_GE(State().StepCount, 3);
+  EXPECT_TRUE(services.errors.isEmpty());
+}
+
+TEST_F(RunTest, StoppingAtOnceStillTakesOneStep) {
+  QTimer::singleShot(0, form.get(), [&] { Click("Go"); });
+  Click("Go");
+  EXPECT_EQ(State().StepCount, 1);
+  EXPECT_EQ(CurrentLook(), kStoppedLook);
+}
+
+TEST_F(RunTest, ANewRunGoesOnFromWhereTheLastStopped) {
+  RunUntilCount(10);
+  const std::int64_t count = State().StepCount;
+  TaonState expected = State();
+  Step(expected, StartUpOptions());
+
+  QTimer::singleShot(0, form.get(), [&] { Click("Go"); });
+  Click("Go");
+  EXPECT_EQ(State().StepCount, count + 1);
+  EXPECT_EQ(Hex(StateBytes(State())), Hex(StateBytes(expected)));
+}
+
+TEST_F(RunTest, ShowTimeShowsTheExactCountWhenTheRunStops) {
+  RunUntilCount(20);
+  EXPECT_EQ(Find<QLabel>("LTime")->text(), "0");  // not ticked: the label keeps its text
+
+  Find<QCheckBox>("ShowTime")->setChecked(true);
+  RunUntilCount(300);
+  EXPECT_EQ(Find<QLabel>("LTime")->text(), QString::number(State().StepCount));
+}
+
+TEST_F(RunTest, AFailedStepEndsTheRunWithTheErrorAndTheStoppedLook) {
+  Type("EditC2", "0");
+  Click("Refresh");
+  ASSERT_TRUE(services.errors.isEmpty());
+  TaonState copy = State();
+  std::string message;
+  try {
+    Step(copy, StartUpOptions());
+  } catch (const TessalineError& error) {
+    message = error.what();
+  }
+  ASSERT_FALSE(message.empty()) << "a taon with C = 0 must make the step fail";
+  const std::string before = StateBytes(State());
+
+  Click("Go");
+  EXPECT_EQ(services.errors, QStringList{QString::fromStdString(message) + "."});
+  EXPECT_EQ(CurrentLook(), kStoppedLook);
+  EXPECT_TRUE(State().Stopped);
+  EXPECT_EQ(Hex(StateBytes(State())), Hex(before));
+
+  // The next Go starts a run again, which fails the same way.
+  Click("Go");
+  EXPECT_EQ(services.errors.size(), 2);
+  EXPECT_EQ(CurrentLook(), kStoppedLook);
+}
+
+TEST_F(RunTest, ABadTextInAnAEditEndsTheRunWithTheConversionError) {
+  RunUntil([&] {
+    if (State().StepCount >= 5) Type("EditA4", "zz");
+    return false;  // the error ends the run
+  });
+  EXPECT_EQ(services.errors, QStringList{"'zz' is not a valid floating point value."});
+  EXPECT_EQ(CurrentLook(), kStoppedLook);
+  EXPECT_TRUE(State().Stopped);
+}
+
+TEST_F(RunTest, ZeroTypedIntoAnAEditBlackensThatTaonFromTheNextPlot) {
+  std::int64_t typedAt = -1;
+  RunUntil([&] {
+    if (typedAt < 0 && State().StepCount >= 5) {
+      Type("EditA5", "0");
+      typedAt = State().StepCount;
+    }
+    return typedAt >= 0 && State().StepCount >= typedAt + 3;
+  });
+  EXPECT_EQ(State().A[4], 0.0L);
+  const auto pixelOf = [&](int i) {
+    return Field().pixel(260 + State().ScreenX[i], 260 + State().ScreenY[i]);
+  };
+  EXPECT_EQ(pixelOf(4), 0xff000000u);
+  EXPECT_EQ(pixelOf(0), 0xff00ff00u);
+}
+
+TEST_F(RunTest, TwoGoesInOnePassStopTheRunAndStartANestedOne) {
+  bool nestedRunning = false;
+  std::int64_t countWhenNestedEnded = -1;
+  QTimer::singleShot(0, form.get(), [&] {
+    Click("Go");  // stops the outer run
+    QTimer::singleShot(0, form.get(), [&] {
+      nestedRunning = !State().Stopped;
+      Click("Go");
+    });
+    Click("Go");  // starts a run inside the outer one's event processing
+    countWhenNestedEnded = State().StepCount;
+  });
+  Click("Go");
+  EXPECT_TRUE(nestedRunning);
+  EXPECT_EQ(State().StepCount, countWhenNestedEnded);  // the outer loop took no further step
+  EXPECT_GE(State().StepCount, 2);
+  EXPECT_EQ(CurrentLook(), kStoppedLook);
+}
+
+TEST_F(RunTest, ClosingTheWindowEndsTheRunAfterThatPass) {
+  ShowActive();
+  std::int64_t countAtClose = -1;
+  QTimer::singleShot(0, form.get(), [&] {
+    countAtClose = State().StepCount;
+    form->close();
+  });
+  Click("Go");
+  EXPECT_FALSE(form->isVisible());
+  EXPECT_TRUE(State().Stopped);
+  EXPECT_EQ(State().StepCount, countAtClose);
+  EXPECT_TRUE(services.errors.isEmpty());
+}
+
+TEST_F(RunTest, AltXClosesTheWindow) {
+  ShowActive();
+  QTest::keyClick(form.get(), Qt::Key_X, Qt::AltModifier);
+  EXPECT_FALSE(form->isVisible());
+  EXPECT_TRUE(State().Stopped);
+}
+
+TEST_F(RunTest, F3OpensTheOpenDialogOnlyWhileStoppedAndF2DoesNothing) {
+  ShowActive();
+  const std::string before = StateBytes(State());
+  QTest::keyClick(form.get(), Qt::Key_F2);
+  EXPECT_EQ(services.openDialogs, 0);
+  EXPECT_EQ(StateBytes(State()), before);
+
+  Find<QAbstractButton>("Rocket")->setChecked(true);  // so that a cancelled Open loads nothing
+  QTest::keyClick(form.get(), Qt::Key_F3);
+  EXPECT_EQ(services.openDialogs, 1);
+  RunUntil([&] {
+    QTest::keyClick(form.get(), Qt::Key_F3);
+    return true;
+  });
+  EXPECT_EQ(services.openDialogs, 1);
+}
+
+// Enter in an edit, the check box or a radio button starts a run; Escape stops it.
+class EnterStarts : public RunTest, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(EnterStarts, AndEscapeStops) {
+  ShowActive();
+  QWidget* focus = Find(QString::fromLatin1(GetParam()));
+  focus->setFocus();
+  ASSERT_EQ(QApplication::focusWidget(), focus);
+  bool runningAfterEnter = false, runningBeforeEscape = false;
+  QTimer::singleShot(0, form.get(), [&] {
+    runningBeforeEscape = !State().Stopped;
+    QTest::keyClick(focus, Qt::Key_Return);  // no default button while Go is the Cancel kind
+    runningAfterEnter = !State().Stopped;
+    QTest::keyClick(focus, Qt::Key_Escape);
+  });
+  QTest::keyClick(focus, Qt::Key_Return);
+  EXPECT_TRUE(runningBeforeEscape);
+  EXPECT_TRUE(runningAfterEnter);
+  EXPECT_TRUE(State().Stopped);
+  EXPECT_GE(State().StepCount, 1);
+  EXPECT_EQ(CurrentLook(), kStoppedLook);
+
+  // Escape does nothing while no run is in progress.
+  const std::int64_t count = State().StepCount;
+  QTest::keyClick(focus, Qt::Key_Escape);
+  EXPECT_EQ(State().StepCount, count);
+  EXPECT_EQ(CurrentLook(), kStoppedLook);
+}
+
+INSTANTIATE_TEST_SUITE_P(Controls, EnterStarts,
+                         ::testing::Values("EditA1", "EditDifferent", "ShowTime", "Sc2", "Brake3"));
+
+TEST_F(RunTest, EnterOnAnotherPushButtonClicksThatButtonInstead) {
+  ShowActive();
+  Type("EditDifferent", "0.125");
+  QWidget* newDiff = Find("NewDiff");
+  newDiff->setFocus();
+  QTest::keyClick(newDiff, Qt::Key_Return);
+  EXPECT_EQ(State().StepCount, 0);
+  EXPECT_TRUE(State().Stopped);
+  EXPECT_TRUE(SameBits(State().Different, 0.125L));
+}
+
+TEST_F(RunTest, OwnRepaintsKeepTheTrailsButExposeAndActivationEraseThem) {
+  ShowActive();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+  QElapsedTimer clock;
+  clock.start();
+  RunUntil([&] { return clock.elapsed() > 100 && State().StepCount >= 100; });
+  QTest::qWait(40);  // the repaint that the stop asked for
+  ASSERT_GT(LitPixels(), kTaonCount);
+  // What the screen shows is the image, trails and all.
+  EXPECT_EQ(form->field().grab().toImage().convertToFormat(QImage::Format_RGB32), Field());
+
+  QExposeEvent expose{QRegion(form->rect())};
+  QCoreApplication::sendEvent(form->windowHandle(), &expose);
+  EXPECT_LE(LitPixels(), kTaonCount);
+  EXPECT_GE(LitPixels(), 1);
+
+  const std::int64_t from = State().StepCount;
+  RunUntil([&] { return State().StepCount >= from + 200; });
+  ASSERT_GT(LitPixels(), kTaonCount);
+  QEvent activate(QEvent::WindowActivate);
+  QCoreApplication::sendEvent(form.get(), &activate);
+  EXPECT_LE(LitPixels(), kTaonCount);
+}
+
+}  // namespace
+}  // namespace tessaline::testing
