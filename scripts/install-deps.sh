@@ -9,6 +9,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev libcli11-dev
   fonts-liberation2 locales
   xvfb xdotool x11-apps imagemagick
+  clang libclang-rt-14-dev
 )
 
 missing=()
