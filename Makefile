@@ -2,7 +2,7 @@
 BUILD_DIR ?= build
 JOBS ?= $(shell nproc)
 
-.PHONY: run test bench deps build
+.PHONY: run test bench deps build package
 
 deps:
 	scripts/install-deps.sh
@@ -18,3 +18,7 @@ test: deps
 
 bench: deps
 	scripts/bench.sh
+
+# The Debian package, build/tessaline_<version>_<arch>.deb.
+package: build
+	cd $(BUILD_DIR) && cpack -G DEB

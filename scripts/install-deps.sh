@@ -9,6 +9,8 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev libcli11-dev
   fonts-liberation2 locales
   xvfb xdotool x11-apps imagemagick
+  desktop-file-utils appstream libxml2-utils shared-mime-info man-db groff-base
+  dpkg-dev file librsvg2-bin
   clang libclang-rt-14-dev
 )
 
