@@ -1,9 +1,13 @@
-// Golden results: a long run from a preset must give the same bits on every build.
+// Golden results: a long run from a preset must give the same bits on every build for the
+// same processor.
 
 #include <gtest/gtest.h>
 
+#include <cpuid.h>
+
 #include <cinttypes>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "model/time_step.h"
@@ -26,12 +30,58 @@ TaonState RunPreset(Structure structure, int steps) {
   return state;
 }
 
-// The whole state after 2000 steps of the start-up state under ReversibleRotor. Computed once
-// by the literal law; a mismatch prints the new hash, which replaces this one only when the
-// law was meant to change.
-constexpr std::uint64_t kStartUpAfter2000 = 0xfa0307562302382dull;
+// The law calls the C library's expl and logl, which on x86-64 use the x87 instructions
+// f2xm1 and fyl2x; their last bit differs between Intel's and AMD's processors, and after
+// 2000 steps so does every result. So the golden results are kept per processor maker.
+std::string CpuVendor() {
+  unsigned eax = 0, ebx = 0, ecx = 0, edx = 0;
+  if (__get_cpuid(0, &eax, &ebx, &ecx, &edx) == 0) return {};
+  char vendor[13] = {};
+  std::memcpy(vendor, &ebx, 4);
+  std::memcpy(vendor + 4, &edx, 4);
+  std::memcpy(vendor + 8, &ecx, 4);
+  return vendor;
+}
+
+struct GoldenResults {
+  const char* vendor;
+  // The whole state after 2000 steps of the start-up state under ReversibleRotor, computed
+  // once by the literal law (the hash this test prints on a mismatch, with
+  // `build/tests/model/golden_run_test --gtest_filter=GoldenRun.*`).
+  std::uint64_t start_up_after_2000;
+  // CurX[1] and CurSpeedY[1] after 2000 steps from the ReversibleRotor and the Rocket
+  // preset under their own Structure, from a separate evaluation written apart from this one.
+  const char* rotor_cur_x1;
+  const char* rotor_cur_speed_y1;
+  const char* rocket_cur_x1;
+  const char* rocket_cur_speed_y1;
+};
+
+constexpr GoldenResults kGolden[] = {
+    {"AuthenticAMD", 0xa115a4b00ef1789full,  //
+     "92 B0 33 2B 26 1B E4 CB FE BF", "A6 08 55 C9 1F 22 3F 8B 02 C0",
+     "27 96 25 C5 0B 7F 53 9A FF BF", "FC 7A A0 85 2A 2D C3 C8 00 40"},
+    {"GenuineIntel", 0xfa0307562302382dull,  //
+     "60 AE 33 2B 26 1B E4 CB FE BF", "3D 05 55 C9 1F 22 3F 8B 02 C0",
+     "44 AA A6 CF 95 B8 4E 9A FF BF", "A2 18 9A B2 AA 04 BE 91 00 40"},
+};
+
+// The results for this processor, or null (and the test skips) for a maker none were kept for.
+const GoldenResults* GoldenForThisProcessor() {
+  const std::string vendor = CpuVendor();
+  for (const GoldenResults& golden : kGolden) {
+    if (vendor == golden.vendor) return &golden;
+  }
+  return nullptr;
+}
+
+std::string NoGoldenReason() {
+  return "no golden results kept for processors by \"" + CpuVendor() + '"';
+}
 
 TEST(GoldenRun, StartUpStateUnderReversibleRotor) {
+  const GoldenResults* golden = GoldenForThisProcessor();
+  if (golden == nullptr) GTEST_SKIP() << NoGoldenReason();
   TaonState state;
   LoadPresetIntoState(StartUpTable(), state);
   StepOptions options = DefaultStepOptions();
@@ -39,19 +89,20 @@ TEST(GoldenRun, StartUpStateUnderReversibleRotor) {
   for (int n = 0; n < 2000; ++n) Step(state, options);
   char actual[32];
   std::snprintf(actual, sizeof actual, "0x%016" PRIx64 "ull", StateHash(state));
-  EXPECT_EQ(StateHash(state), kStartUpAfter2000) << "actual state hash: " << actual;
+  EXPECT_EQ(StateHash(state), golden->start_up_after_2000) << "actual state hash: " << actual;
 }
 
-// Values from a separate evaluation of the law and the step, written apart from this one.
 TEST(GoldenRun, AgreesWithAnIndependentEvaluation) {
+  const GoldenResults* golden = GoldenForThisProcessor();
+  if (golden == nullptr) GTEST_SKIP() << NoGoldenReason();
   struct Case {
     Structure structure;
     const char* cur_x1;
     const char* cur_speed_y1;
   };
   const Case cases[] = {
-      {Structure::ReversibleRotor, "60 AE 33 2B 26 1B E4 CB FE BF", "3D 05 55 C9 1F 22 3F 8B 02 C0"},
-      {Structure::Rocket, "44 AA A6 CF 95 B8 4E 9A FF BF", "A2 18 9A B2 AA 04 BE 91 00 40"},
+      {Structure::ReversibleRotor, golden->rotor_cur_x1, golden->rotor_cur_speed_y1},
+      {Structure::Rocket, golden->rocket_cur_x1, golden->rocket_cur_speed_y1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(RuleOf(c.structure).name));
