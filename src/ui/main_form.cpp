@@ -228,7 +228,7 @@ void TMainForm::RunLoop() {
       SetLTime(*pendingTime_);
       pendingTime_.reset();
     }
-    controls_.field->update();
+    controls_.field->ShowChanges();
   };
   try {
     do {

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QImage>
+#include <QRegion>
+#include <bitset>
 #include <cstdint>
 
 namespace tessaline {
@@ -21,8 +23,17 @@ class FieldImage {
 
   const QImage& image() const { return image_; }
 
+  // The part of the field changed since the last call, in whole tiles, and forgets it: the
+  // screen needs to copy only that part, a few small squares around each trail's head.
+  QRegion TakeChanges();
+
  private:
+  static constexpr int kTileShift = 5;  // tiles of 32 x 32 pixels
+  static constexpr int kTileColumns = (kWidth >> kTileShift) + 1;
+  static constexpr int kTileRows = (kHeight >> kTileShift) + 1;
+
   QImage image_;
+  std::bitset<kTileColumns * kTileRows> changed_;
 };
 
 }  // namespace tessaline

@@ -11,10 +11,14 @@ FieldView::FieldView(QWidget* parent) : QWidget(parent) {
   setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
+void FieldView::ShowChanges() {
+  const QRegion changes = field_.TakeChanges();
+  if (!changes.isEmpty()) update(changes);
+}
+
 void FieldView::paintEvent(QPaintEvent* event) {
   QPainter painter(this);
-  const QRect area = event->rect();
-  painter.drawImage(area, field_.image(), area);
+  for (const QRect& area : event->region()) painter.drawImage(area, field_.image(), area);
 }
 
 }  // namespace tessaline

@@ -18,6 +18,9 @@ class FieldView : public QWidget {
   FieldImage& fieldImage() { return field_; }
   const QImage& image() const { return field_.image(); }
 
+  // Asks for a repaint of the part of the field changed since the last request.
+  void ShowChanges();
+
  protected:
   void paintEvent(QPaintEvent* event) override;
 
