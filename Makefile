@@ -2,7 +2,7 @@
 BUILD_DIR ?= build
 JOBS ?= $(shell nproc)
 
-.PHONY: run test bench deps build package
+.PHONY: run test bench soak deps build package
 
 deps:
 	scripts/install-deps.sh
@@ -18,6 +18,10 @@ test: deps
 
 bench: deps
 	scripts/bench.sh
+
+# Every preset for a million steps through tessaline-run; peak memory of a short and a long run.
+soak: deps
+	bench/soak.sh
 
 # The Debian package, build/tessaline_<version>_<arch>.deb.
 package: build

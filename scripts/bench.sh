@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the benchmarks into build-bench/ (the program's own build type and flags) and runs
 # them: the law, literal against shared evaluation, for every Structure, ending with a table
-# of steps per second and their ratio; then the window loop, where its script is present.
+# of steps per second and their ratio; then the window loop against the core, and the
+# window's start-up time and the peak memory of both programs (bench/startup.sh).
 # Further arguments go to the law benchmark (for example --benchmark_filter=Rocket).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -14,7 +15,6 @@ cmake --build "$build_dir" -j "$(nproc)" --target law_bench
 "$build_dir/bench/law_bench" --benchmark_repetitions=5 --benchmark_enable_random_interleaving=true \
   --benchmark_min_time=0.2 --benchmark_report_aggregates_only=true "$@"
 
-if [ -x bench/window_loop.sh ]; then
-  cmake --build "$build_dir" -j "$(nproc)" --target window_loop
-  bench/window_loop.sh "$build_dir"
-fi
+cmake --build "$build_dir" -j "$(nproc)" --target window_loop
+bench/window_loop.sh "$build_dir"
+bench/startup.sh "$build_dir"

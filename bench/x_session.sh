@@ -1,0 +1,101 @@
+# Shared by the window measurements (bench/window_soak.sh, bench/startup.sh), which source it:
+# an Xvfb server of their own, the program started in it, and where its field and lamp are.
+# The sourcing script sets `name` (for messages) and `work` (a scratch folder) first.
+
+xvfb_pid=""
+app_pid=""
+
+stop_program() {
+  if [ -n "$app_pid" ]; then
+    kill "$app_pid" 2>/dev/null || true
+    wait "$app_pid" 2>/dev/null || true
+    app_pid=""
+  fi
+}
+
+cleanup() {
+  stop_program
+  if [ -n "$xvfb_pid" ]; then
+    kill "$xvfb_pid" 2>/dev/null || true
+    wait "$xvfb_pid" 2>/dev/null || true
+  fi
+  rm -rf "$work"
+}
+
+fail() {
+  echo "$name: $*" >&2
+  if [ -s "$work/program.log" ]; then sed 's/^/  program: /' "$work/program.log" >&2; fi
+  exit 1
+}
+
+# Xvfb chooses a free display itself and writes its number once it accepts clients.
+start_xvfb() {
+  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+  xvfb_pid=$!
+  for _ in $(seq 100); do
+    if grep -q '^[0-9]' "$work/display" 2>/dev/null; then break; fi
+    kill -0 "$xvfb_pid" 2>/dev/null || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
+    sleep 0.1
+  done
+  grep -q '^[0-9]' "$work/display" || fail "Xvfb gave no display number"
+  export DISPLAY=":$(head -n1 "$work/display")"
+}
+
+# Starts the program and sets app_pid; the program's own process, so /proc/$app_pid is its.
+start_program() {
+  QT_QPA_PLATFORM=xcb "$1" >"$work/program.log" 2>&1 &
+  app_pid=$!
+}
+
+# Waits for the main window and gives it the keyboard focus (there is no window manager);
+# sets `window`.
+focus_window() {
+  window=$(timeout 20 xdotool search --sync --onlyvisible --name 'Tessaline' | head -n1) ||
+    fail "the window did not appear"
+  xdotool windowfocus --sync "$window"
+}
+
+shot() { import -window root "$work/$1.png"; }
+
+# The colour of one screen pixel of a shot as RRGGBB.
+pixel() { convert "$work/$1.png" -format "%[hex:p{$2,$3}]" info: | cut -c1-6; }
+
+# Finds the field (the black area at the window's top left, below the menu bar) and the
+# centre of the lamp ShapeRed in a shot of the painted window; sets field_x, field_y,
+# lamp_x, lamp_y.
+locate_field() {
+  eval "$(xdotool getwindowgeometry --shell "$window")"
+  shot "$1"
+  field_x=$X
+  field_y=""
+  for y in $(seq "$Y" $((Y + 60))); do
+    if [ "$(pixel "$1" "$((X + 1))" "$y")" = "000000" ]; then field_y=$y; break; fi
+  done
+  [ -n "$field_y" ] || fail "no black field below the menu bar"
+  lamp_x=$((field_x + 493 + 160 + 16))
+  lamp_y=$((field_y + 456 + 16))
+}
+
+# The colour of the lamp ShapeRed now: 800000 (maroon) while stopped, FF0000 while running.
+lamp() {
+  shot lamp
+  pixel lamp "$lamp_x" "$lamp_y"
+}
+
+# Asks the program to close with Alt+X and waits for it to end; fails unless it ends with
+# status 0.
+quit_program() {
+  xdotool key alt+x
+  for _ in $(seq 100); do
+    kill -0 "$app_pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  kill -0 "$app_pid" 2>/dev/null && fail "the program did not end after Alt+X"
+  local status=0
+  wait "$app_pid" || status=$?
+  app_pid=""
+  [ "$status" -eq 0 ] || fail "the program ended with status $status"
+}
+
+# One field of /proc/<pid>/status in KiB (VmRSS, VmHWM).
+memory_kib() { awk -v key="$2:" '$1 == key { print $2 }' "/proc/$1/status"; }
