@@ -1,10 +1,12 @@
 #include "file/taon_file.h"
 
 #include <gtest/gtest.h>
+#include <grp.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -279,26 +281,63 @@ TEST_F(TaonFileTest, InterruptedAndPartialWritesStillSaveEverything) {
   EXPECT_EQ(ReadTaonFile(Path("a.tess")).bytes, SampleRecord().bytes);
 }
 
+// What goes wrong when files in `folder` lack permissions, one line per fault; empty when
+// every failure is reported and nothing is changed. Plain text rather than test assertions, so
+// that it also reports from a child process.
+std::string PermissionFaults(const std::string& folder) {
+  std::string faults;
+  const auto expect_equal = [&faults](const std::string& actual, const std::string& wanted,
+                                      const std::string& what) {
+    if (actual != wanted) faults += what + ": \"" + actual + "\", not \"" + wanted + "\"\n";
+  };
+  const auto make = [&faults](const std::string& path, const ByteVector& content, mode_t mode) {
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(content.data()),
+               static_cast<std::streamsize>(content.size()));
+    if (ContentOf(path) != content || ::chmod(path.c_str(), mode) != 0)
+      faults += "cannot make " + path + "\n";
+  };
+
+  const std::string unreadable = folder + "/unreadable.tess";
+  make(unreadable, Pattern(576), 0200);
+  expect_equal(MessageOf([&] { ReadTaonFile(unreadable); }), "File access denied",
+               "opening a file without read permission");
+
+  const std::string read_only = folder + "/read-only.tess";
+  make(read_only, Pattern(600), 0444);
+  expect_equal(MessageOf([&] { WriteTaonFile(read_only, SampleRecord()); }),
+               "File access denied", "saving onto a read-only file");
+  if (ContentOf(read_only) != Pattern(600)) faults += "the read-only file was changed\n";
+
+  const std::string locked = folder + "/locked";
+  if (!fs::create_directory(locked) || ::chmod(locked.c_str(), 0500) != 0)
+    faults += "cannot make " + locked + "\n";
+  expect_equal(MessageOf([&] { WriteTaonFile(locked + "/a.tess", SampleRecord()); }),
+               "File access denied", "saving into a folder without write permission");
+  if (!fs::is_empty(locked)) faults += "something was left in the locked folder\n";
+  return faults;
+}
+
 TEST_F(TaonFileTest, PermissionsAreHonoured) {
-  if (::geteuid() == 0) {
-    GTEST_SKIP() << "running as root, which ignores file permissions";
+  if (::geteuid() != 0) {
+    EXPECT_EQ(PermissionFaults(folder_), "");
+    return;
   }
-  const std::string unreadable = Path("unreadable.tess");
-  MakeFile(unreadable, Pattern(576));
-  ASSERT_EQ(::chmod(unreadable.c_str(), 0200), 0);
-  EXPECT_EQ(MessageOf([&] { ReadTaonFile(unreadable); }), "File access denied");
-
-  const std::string read_only = Path("read-only.tess");
-  MakeFile(read_only, Pattern(600));
-  ASSERT_EQ(::chmod(read_only.c_str(), 0444), 0);
-  EXPECT_EQ(MessageOf([&] { WriteTaonFile(read_only, SampleRecord()); }), "File access denied");
-  EXPECT_EQ(ContentOf(read_only), Pattern(600));
-
-  ASSERT_TRUE(fs::create_directory(Path("locked")));
-  ASSERT_EQ(::chmod(Path("locked").c_str(), 0500), 0);
-  EXPECT_EQ(MessageOf([&] { WriteTaonFile(Path("locked/a.tess"), SampleRecord()); }),
-            "File access denied");
-  EXPECT_TRUE(fs::is_empty(Path("locked")));
+  // Root ignores permissions, so the checks run in a child process that has become the
+  // user nobody, which owns the test folder.
+  constexpr uid_t kNobody = 65534;
+  ASSERT_EQ(::chown(folder_.c_str(), kNobody, kNobody), 0) << std::strerror(errno);
+  EXPECT_EXIT(
+      {
+        if (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0) {
+          std::fprintf(stderr, "cannot become nobody: %s\n", std::strerror(errno));
+          std::_Exit(2);
+        }
+        const std::string faults = PermissionFaults(folder_);
+        std::fputs(faults.c_str(), stderr);
+        std::_Exit(faults.empty() ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
 }
 
 TEST(FileErrorMessageTest, MapsErrorNumbersToMessages) {
