@@ -7,6 +7,8 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStyle>
+#include <QColor>
 #include <QStringList>
 #include <QTimer>
 #include <cstring>
@@ -20,6 +22,7 @@
 #include "model/extended.h"
 #include "model/taon_state.h"
 #include "text/number_text.h"
+#include "ui/lamp.h"
 #include "ui/main_form.h"
 #include "ui/window_services.h"
 #include "view/field_view.h"
@@ -66,6 +69,28 @@ inline QString Text(const TMainForm& form, Extended value) {
   return QString::fromStdString(NumberToText(value, form.separator()));
 }
 
+// What the window shows of the run: Go's kind and caption, the lamps, and whether Refresh
+// and Open can be used.
+struct Look {
+  GoKind kind;
+  QString caption;
+  QColor red, lime;
+  bool refreshEnabled, openEnabled;
+
+  bool operator==(const Look&) const = default;
+};
+
+inline void PrintTo(const Look& look, std::ostream* out) {
+  *out << (look.kind == GoKind::OK ? "OK " : "Cancel ") << look.caption.toStdString() << ' '
+       << look.red.name().toStdString() << ' ' << look.lime.name().toStdString() << " refresh "
+       << look.refreshEnabled << " open " << look.openEnabled;
+}
+
+inline const Look kStartUpLook{GoKind::OK, "Go", QColor(128, 0, 0), QColor(0, 128, 0), true, true};
+inline const Look kRunningLook{GoKind::Cancel, "Stop", QColor(255, 0, 0), QColor(0, 128, 0),
+                               false, false};
+inline const Look kStoppedLook{GoKind::OK, "Go", QColor(128, 0, 0), QColor(0, 255, 0), true, true};
+
 class FormTest : public ::testing::Test {
  protected:
   FakeServices services;
@@ -85,6 +110,21 @@ class FormTest : public ::testing::Test {
   void Click(const QString& name) const { Button(name)->click(); }
   void Type(const QString& edit, const QString& text) const {
     Find<QLineEdit>(edit)->setText(text);
+  }
+
+  Look CurrentLook() const {
+    return {form->goKind(),
+            Button(QStringLiteral("Go"))->text(),
+            Find<Lamp>(QStringLiteral("ShapeRed"))->brushColour(),
+            Find<Lamp>(QStringLiteral("ShapeLime"))->brushColour(),
+            Find<QAbstractButton>(QStringLiteral("Refresh"))->isEnabled(),
+            Action(QStringLiteral("Open1"))->isEnabled()};
+  }
+  // Whether Go shows the standard glyph of the style.
+  bool GoShows(QStyle::StandardPixmap glyph) const {
+    const QIcon standard = form->style()->standardIcon(glyph);
+    return Button(QStringLiteral("Go"))->icon().pixmap(16).toImage() ==
+           standard.pixmap(16).toImage();
   }
 
   TaonState& State() const { return form->state(); }

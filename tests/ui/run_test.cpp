@@ -18,39 +18,8 @@
 namespace tessaline::testing {
 namespace {
 
-struct Look {
-  GoKind kind;
-  QString caption;
-  QColor red, lime;
-  bool refreshEnabled, openEnabled;
-
-  bool operator==(const Look&) const = default;
-};
-
-void PrintTo(const Look& look, std::ostream* out) {
-  *out << (look.kind == GoKind::OK ? "OK " : "Cancel ") << look.caption.toStdString() << ' '
-       << look.red.name().toStdString() << ' ' << look.lime.name().toStdString() << ' '
-       << look.refreshEnabled << look.openEnabled;
-}
-
-const Look kStartUpLook{GoKind::OK, "Go", QColor(128, 0, 0), QColor(0, 128, 0), true, true};
-const Look kRunningLook{GoKind::Cancel, "Stop", QColor(255, 0, 0), QColor(0, 128, 0), false, false};
-const Look kStoppedLook{GoKind::OK, "Go", QColor(128, 0, 0), QColor(0, 255, 0), true, true};
-
 class RunTest : public FormTest {
  protected:
-  Look CurrentLook() const {
-    return {form->goKind(),
-            Button("Go")->text(),
-            Find<Lamp>("ShapeRed")->brushColour(),
-            Find<Lamp>("ShapeLime")->brushColour(),
-            Find<QToolButton>("Refresh")->isEnabled(),
-            Action("Open1")->isEnabled()};
-  }
-  bool GoShows(QStyle::StandardPixmap glyph) const {
-    const QIcon standard = form->style()->standardIcon(glyph);
-    return Button("Go")->icon().pixmap(16).toImage() == standard.pixmap(16).toImage();
-  }
   void ShowActive() {
     form->show();
     form->activateWindow();
