@@ -22,19 +22,12 @@ runner="$build_dir/src/run/tessaline-run"
 peak="$build_dir/bench/peak_memory"
 
 work=$(mktemp -d)
-# shellcheck source=bench/x_session.sh
-. bench/x_session.sh
+# shellcheck source=scripts/x_session.sh
+. scripts/x_session.sh
 trap cleanup EXIT
 start_xvfb
 
-# The start-up state at Sc1: taon i at (260 + round(52 X), 260 + round(52 Y)) in the field.
-expected=$(awk 'function round(v) { return v < 0 ? -int(-v + 0.5) : int(v + 0.5) }
-  BEGIN {
-    split("4.127 4.084 4.47 -1.454 -1.414 -1.798 1.336", x, " ")
-    split("-0.032 0.388 0.215 0.403 -0.0175 0.158 0.175", y, " ")
-    split("00FF00 FF0000 00FFFF 00FF00 FF0000 00FFFF FFFFFF", colour, " ")
-    for (i = 1; i <= 7; i++) print 260 + round(x[i] * 52), 260 + round(y[i] * 52), colour[i]
-  }')
+expected=$(start_up_pixels)
 wanted=$(awk '{ printf "%s%s", (NR > 1 ? " " : ""), $3 }' <<<"$expected")
 
 # A first start finds the field on the screen (the window opens at the top left every time,

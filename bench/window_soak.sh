@@ -20,8 +20,8 @@ cmake --build "$build_dir" -j "$(nproc)" --target tessaline >/dev/null
 program="$build_dir/src/ui/tessaline"
 
 work=$(mktemp -d)
-# shellcheck source=bench/x_session.sh
-. bench/x_session.sh
+# shellcheck source=scripts/x_session.sh
+. scripts/x_session.sh
 trap cleanup EXIT
 
 start_xvfb

@@ -1,6 +1,7 @@
-# Shared by the window measurements (bench/window_soak.sh, bench/startup.sh), which source it:
-# an Xvfb server of their own, the program started in it, and where its field and lamp are.
-# The sourcing script sets `name` (for messages) and `work` (a scratch folder) first.
+# Shared by the scripts that drive the real window (tests/ui/end_to_end.sh, bench/startup.sh,
+# bench/window_soak.sh), which source it: an Xvfb server of their own, the program started in
+# it, where its field and lamp are, and what the start-up state shows. The sourcing script
+# sets `name` (for messages) and `work` (a scratch folder) first.
 
 xvfb_pid=""
 app_pid=""
@@ -95,6 +96,18 @@ quit_program() {
   wait "$app_pid" || status=$?
   app_pid=""
   [ "$status" -eq 0 ] || fail "the program ended with status $status"
+}
+
+# The pixels of the start-up state at Sc1, one line per taon: x and y in the field, then the
+# colour as RRGGBB; taon i is at (260 + round(52 X), 260 + round(52 Y)).
+start_up_pixels() {
+  awk 'function round(v) { return v < 0 ? -int(-v + 0.5) : int(v + 0.5) }
+    BEGIN {
+      split("4.127 4.084 4.47 -1.454 -1.414 -1.798 1.336", x, " ")
+      split("-0.032 0.388 0.215 0.403 -0.0175 0.158 0.175", y, " ")
+      split("00FF00 FF0000 00FFFF 00FF00 FF0000 00FFFF FFFFFF", colour, " ")
+      for (i = 1; i <= 7; i++) print 260 + round(x[i] * 52), 260 + round(y[i] * 52), colour[i]
+    }'
 }
 
 # One field of /proc/<pid>/status in KiB (VmRSS, VmHWM).
