@@ -15,9 +15,7 @@ growth_limit_kib=1024
 presets=(ReversibleRotor DispersibleRotor Sling1 Sling2 BaronM BaronMandHorse Rocket
   ElementarySwifter NoSwifter)
 
-cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTESSALINE_WERROR=ON \
-  -DTESSALINE_BENCH=ON -DTESSALINE_TESTS=OFF >/dev/null
-cmake --build "$build_dir" -j "$(nproc)" --target tessaline-run peak_memory >/dev/null
+scripts/build.sh "$build_dir" -DTESSALINE_BENCH=ON -DTESSALINE_TESTS=OFF >/dev/null
 runner="$build_dir/src/run/tessaline-run"
 peak="$build_dir/bench/peak_memory"
 pictures="$build_dir/soak"

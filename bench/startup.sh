@@ -14,9 +14,7 @@ starts=${2:-5}
 run_seconds=${3:-10}
 name=startup
 
-cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTESSALINE_WERROR=ON \
-  -DTESSALINE_BENCH=ON -DTESSALINE_TESTS=OFF >/dev/null
-cmake --build "$build_dir" -j "$(nproc)" --target tessaline tessaline-run peak_memory >/dev/null
+scripts/build.sh "$build_dir" -DTESSALINE_BENCH=ON -DTESSALINE_TESTS=OFF >/dev/null
 program="$build_dir/src/ui/tessaline"
 runner="$build_dir/src/run/tessaline-run"
 peak="$build_dir/bench/peak_memory"

@@ -14,9 +14,7 @@ interval=10
 growth_limit_kib=1024
 name=window_soak
 
-cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTESSALINE_WERROR=ON \
-  -DTESSALINE_BENCH=ON -DTESSALINE_TESTS=OFF >/dev/null
-cmake --build "$build_dir" -j "$(nproc)" --target tessaline >/dev/null
+scripts/build.sh "$build_dir" -DTESSALINE_BENCH=ON -DTESSALINE_TESTS=OFF >/dev/null
 program="$build_dir/src/ui/tessaline"
 
 work=$(mktemp -d)

@@ -7,14 +7,11 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build_dir=build-bench
-cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTESSALINE_WERROR=ON \
-  -DTESSALINE_BENCH=ON -DTESSALINE_TESTS=OFF >/dev/null
-cmake --build "$build_dir" -j "$(nproc)" --target law_bench
+scripts/build.sh "$build_dir" -DTESSALINE_BENCH=ON -DTESSALINE_TESTS=OFF
 # Five short repetitions in random order, of which the table takes the median: other work
 # on the machine and changes of clock move single runs by several per cent.
 "$build_dir/bench/law_bench" --benchmark_repetitions=5 --benchmark_enable_random_interleaving=true \
   --benchmark_min_time=0.2 --benchmark_report_aggregates_only=true "$@"
 
-cmake --build "$build_dir" -j "$(nproc)" --target window_loop
 bench/window_loop.sh "$build_dir"
 bench/startup.sh "$build_dir"

@@ -18,6 +18,7 @@
 #include "model/literal_step.h"
 #include "model/time_step.h"
 #include "presets/preset_tables.h"
+#include "law_choices.h"
 #include "state_bytes.h"
 
 namespace tessaline {
@@ -57,28 +58,9 @@ Extended Exp<Recording>(Extended x) {
 
 namespace {
 
-struct LawChoice {
-  Structure structure;
-  InteractionForm form;
-};
-
-std::string ChoiceName(const LawChoice& c) {
-  std::string name(RuleOf(c.structure).name);
-  if (c.structure == Structure::TableOfData) name += "_" + std::string(FormName(c.form));
-  return name;
-}
-
-// The nine presets under their own Structure, and the start-up state under TableOfData with
-// each form.
-std::vector<LawChoice> PresetChoices() {
-  std::vector<LawChoice> choices;
-  for (int f = 0; f < kInteractionFormCount; ++f)
-    choices.push_back({Structure::TableOfData, static_cast<InteractionForm>(f)});
-  for (const StructureRule& rule : StructureRules())
-    if (rule.structure != Structure::TableOfData)
-      choices.push_back({rule.structure, InteractionForm::E});
-  return choices;
-}
+using testing::AllLawChoices;
+using testing::LawChoice;
+using testing::LawChoiceName;
 
 TaonState PresetState(Structure structure) {
   const PresetTable* table = PresetFor(structure);
@@ -154,8 +136,8 @@ TEST_P(EveryPreset, ThousandsOfStepsGiveTheLiteralBits) {
   EXPECT_EQ(ExpectSameRun(PresetState(c.structure), options, 3000), -1);
 }
 
-INSTANTIATE_TEST_SUITE_P(PresetsAndForms, EveryPreset, ::testing::ValuesIn(PresetChoices()),
-                         [](const auto& info) { return ChoiceName(info.param); });
+INSTANTIATE_TEST_SUITE_P(PresetsAndForms, EveryPreset, ::testing::ValuesIn(AllLawChoices()),
+                         [](const auto& info) { return LawChoiceName(info.param); });
 
 TEST(FastLaw, RandomStatesGiveTheLiteralBitsUnderEveryOption) {
   std::mt19937_64 random(20240611);
@@ -192,12 +174,12 @@ TEST(FastLaw, TakesEveryLiteralLogAndExpOnceWithTheSameArguments) {
     bool distances_distinct;
   };
   std::vector<Case> cases;
-  for (const LawChoice& c : PresetChoices())
-    cases.push_back({ChoiceName(c), PresetState(c.structure), c, false});
+  for (const LawChoice& c : AllLawChoices())
+    cases.push_back({LawChoiceName(c), PresetState(c.structure), c, false});
   std::mt19937_64 random(77);
-  for (const LawChoice& c : PresetChoices())
+  for (const LawChoice& c : AllLawChoices())
     for (bool shared_values : {false, true})
-      cases.push_back({ChoiceName(c) + (shared_values ? " random shared" : " random"),
+      cases.push_back({LawChoiceName(c) + (shared_values ? " random shared" : " random"),
                        RandomState(random, shared_values), c, true});
 
   for (const Case& c : cases) {

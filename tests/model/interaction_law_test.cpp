@@ -9,33 +9,16 @@
 
 #include "model/error.h"
 #include "model/fp_check.h"
+#include "law_choices.h"
 #include "state_bytes.h"
 
 namespace tessaline {
 namespace {
 
+using testing::AllLawChoices;
+using testing::LawChoice;
+using testing::LawChoiceName;
 using testing::ValueBytes;
-
-// Every combination of Structure and form that selects a different law: TableOfData with each
-// form, and the nine other Structures (whose form does not matter).
-struct LawChoice {
-  Structure structure;
-  InteractionForm form;
-};
-
-std::vector<LawChoice> AllLawChoices() {
-  std::vector<LawChoice> choices;
-  for (int f = 0; f < kInteractionFormCount; ++f)
-    choices.push_back({Structure::TableOfData, static_cast<InteractionForm>(f)});
-  for (const StructureRule& rule : StructureRules())
-    if (rule.structure != Structure::TableOfData)
-      choices.push_back({rule.structure, InteractionForm::E});
-  return choices;
-}
-
-std::string ChoiceName(const LawChoice& c) {
-  return std::string(RuleOf(c.structure).name) + "/" + std::string(FormName(c.form));
-}
 
 // Seven taons at the start-up places with varied parameters, none of them at a distance where
 // a term vanishes, so that every contribution shows in the sum.
@@ -174,12 +157,7 @@ TEST_P(EveryLaw, ZeroCStillDividesByZero) {
 }
 
 INSTANTIATE_TEST_SUITE_P(AllStructuresAndForms, EveryLaw, ::testing::ValuesIn(AllLawChoices()),
-                         [](const auto& info) {
-                           std::string name = ChoiceName(info.param);
-                           for (char& ch : name)
-                             if (ch == '/') ch = '_';
-                           return name;
-                         });
+                         [](const auto& info) { return LawChoiceName(info.param); });
 
 // Under the rotor and sling Structures taon 7 pulls by the PE kind and every other by PES.
 TEST(InteractionLaw, Taon7AloneActsByPEUnderReversibleRotorAndSling1) {
