@@ -308,8 +308,8 @@ void TMainForm::PlotTaons() {
 }
 
 void TMainForm::Redraw() {
-  controls_.field->update();
   ClearField();
+  controls_.field->ShowChanges();  // the whole field, shown even if the plot fails
   PlotTaons();
 }
 

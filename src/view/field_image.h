@@ -29,8 +29,8 @@ class FieldImage {
 
  private:
   static constexpr int kTileShift = 5;  // tiles of 32 x 32 pixels
-  static constexpr int kTileColumns = (kWidth >> kTileShift) + 1;
-  static constexpr int kTileRows = (kHeight >> kTileShift) + 1;
+  static constexpr int kTileColumns = (kWidth + (1 << kTileShift) - 1) >> kTileShift;
+  static constexpr int kTileRows = (kHeight + (1 << kTileShift) - 1) >> kTileShift;
 
   QImage image_;
   std::bitset<kTileColumns * kTileRows> changed_;
