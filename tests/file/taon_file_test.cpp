@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 #include <grp.h>
+#include <pwd.h>
+#include <sys/wait.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -310,12 +312,59 @@ std::string PermissionFaults(const std::string& folder) {
   if (ContentOf(read_only) != Pattern(600)) faults += "the read-only file was changed\n";
 
   const std::string locked = folder + "/locked";
-  if (!fs::create_directory(locked) || ::chmod(locked.c_str(), 0500) != 0)
+  std::error_code error;
+  if (!fs::create_directory(locked, error) || ::chmod(locked.c_str(), 0500) != 0)
     faults += "cannot make " + locked + "\n";
   expect_equal(MessageOf([&] { WriteTaonFile(locked + "/a.tess", SampleRecord()); }),
                "File access denied", "saving into a folder without write permission");
-  if (!fs::is_empty(locked)) faults += "something was left in the locked folder\n";
+  if (!fs::is_empty(locked, error)) faults += "something was left in the locked folder\n";
   return faults;
+}
+
+// Runs PermissionFaults as the user nobody in a child process. Returns the faults, or sets
+// `skip` to why the checks cannot run here.
+std::string PermissionFaultsAsNobody(const std::string& folder, std::string& skip) {
+  const passwd* nobody = ::getpwnam("nobody");
+  if (nobody == nullptr) {
+    skip = "there is no user nobody";
+    return {};
+  }
+  if (::chown(folder.c_str(), nobody->pw_uid, nobody->pw_gid) != 0) {
+    skip = std::string("cannot give the test folder to nobody: ") + std::strerror(errno);
+    return {};
+  }
+  int pipe_ends[2];
+  if (::pipe(pipe_ends) != 0) return std::string("pipe: ") + std::strerror(errno);
+  constexpr int kCannotBecomeNobody = 77;
+  const pid_t child = ::fork();
+  if (child < 0) return std::string("fork: ") + std::strerror(errno);
+  if (child == 0) {
+    ::close(pipe_ends[0]);
+    std::string report;
+    int status = 0;
+    if (::setgroups(0, nullptr) != 0 || ::setgid(nobody->pw_gid) != 0 ||
+        ::setuid(nobody->pw_uid) != 0) {
+      report = std::string("cannot become nobody: ") + std::strerror(errno);
+      status = kCannotBecomeNobody;
+    } else if (::access(folder.c_str(), W_OK | X_OK) != 0) {
+      report = "nobody cannot reach the test folder " + folder;
+      status = kCannotBecomeNobody;
+    } else {
+      report = PermissionFaults(folder);
+    }
+    const ssize_t written = ::write(pipe_ends[1], report.data(), report.size());
+    std::_Exit(written == static_cast<ssize_t>(report.size()) ? status : 1);
+  }
+  ::close(pipe_ends[1]);
+  std::string report;
+  char buffer[512];
+  for (ssize_t n; (n = ::read(pipe_ends[0], buffer, sizeof buffer)) > 0;) report.append(buffer, n);
+  ::close(pipe_ends[0]);
+  int status = 0;
+  if (::waitpid(child, &status, 0) != child || !WIFEXITED(status))
+    return "the child process did not end normally\n" + report;
+  if (WEXITSTATUS(status) == kCannotBecomeNobody) skip = report;
+  return WEXITSTATUS(status) == kCannotBecomeNobody ? std::string() : report;
 }
 
 TEST_F(TaonFileTest, PermissionsAreHonoured) {
@@ -323,21 +372,11 @@ TEST_F(TaonFileTest, PermissionsAreHonoured) {
     EXPECT_EQ(PermissionFaults(folder_), "");
     return;
   }
-  // Root ignores permissions, so the checks run in a child process that has become the
-  // user nobody, which owns the test folder.
-  constexpr uid_t kNobody = 65534;
-  ASSERT_EQ(::chown(folder_.c_str(), kNobody, kNobody), 0) << std::strerror(errno);
-  EXPECT_EXIT(
-      {
-        if (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0) {
-          std::fprintf(stderr, "cannot become nobody: %s\n", std::strerror(errno));
-          std::_Exit(2);
-        }
-        const std::string faults = PermissionFaults(folder_);
-        std::fputs(faults.c_str(), stderr);
-        std::_Exit(faults.empty() ? 0 : 1);
-      },
-      ::testing::ExitedWithCode(0), "");
+  // Root ignores permissions, so the checks run as the user nobody.
+  std::string skip;
+  const std::string faults = PermissionFaultsAsNobody(folder_, skip);
+  if (!skip.empty()) GTEST_SKIP() << "running as root, and " << skip;
+  EXPECT_EQ(faults, "");
 }
 
 TEST(FileErrorMessageTest, MapsErrorNumbersToMessages) {

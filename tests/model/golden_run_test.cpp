@@ -6,6 +6,7 @@
 #include <cpuid.h>
 
 #include <cinttypes>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -57,6 +58,10 @@ struct GoldenResults {
   const char* rocket_cur_speed_y1;
 };
 
+// The AMD rows: the hash from this program on an AMD EPYC, and the cross-check bytes that the
+// project was given from its own separate evaluation. The Intel rows: the hash from this
+// program on an Intel Xeon, and bytes that a second evaluation, written from the description
+// of the law alone, gave there; both evaluations agreed with this one on their machine.
 constexpr GoldenResults kGolden[] = {
     {"AuthenticAMD", 0xa115a4b00ef1789full,  //
      "92 B0 33 2B 26 1B E4 CB FE BF", "A6 08 55 C9 1F 22 3F 8B 02 C0",
@@ -75,6 +80,14 @@ const GoldenResults* GoldenForThisProcessor() {
   return nullptr;
 }
 
+// A few results of the library itself, printed on a mismatch: when they change too, the
+// library is no longer the one the golden results came from, rather than the law being wrong.
+std::string LibraryResults() {
+  volatile Extended x = 0.75L;  // volatile: evaluated by the library at run time
+  return "expl(0.75) = " + Hex(ValueBytes(std::exp(x))) + ", logl(0.75) = " +
+         Hex(ValueBytes(std::log(x))) + " on a processor by " + CpuVendor();
+}
+
 std::string NoGoldenReason() {
   return "no golden results kept for processors by \"" + CpuVendor() + '"';
 }
@@ -89,7 +102,8 @@ TEST(GoldenRun, StartUpStateUnderReversibleRotor) {
   for (int n = 0; n < 2000; ++n) Step(state, options);
   char actual[32];
   std::snprintf(actual, sizeof actual, "0x%016" PRIx64 "ull", StateHash(state));
-  EXPECT_EQ(StateHash(state), golden->start_up_after_2000) << "actual state hash: " << actual;
+  EXPECT_EQ(StateHash(state), golden->start_up_after_2000)
+      << "actual state hash: " << actual << "; " << LibraryResults();
 }
 
 TEST(GoldenRun, AgreesWithAnIndependentEvaluation) {
@@ -107,8 +121,8 @@ TEST(GoldenRun, AgreesWithAnIndependentEvaluation) {
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(RuleOf(c.structure).name));
     const TaonState state = RunPreset(c.structure, 2000);
-    EXPECT_EQ(Hex(ValueBytes(state.CurX[0])), c.cur_x1);
-    EXPECT_EQ(Hex(ValueBytes(state.CurSpeedY[0])), c.cur_speed_y1);
+    EXPECT_EQ(Hex(ValueBytes(state.CurX[0])), c.cur_x1) << LibraryResults();
+    EXPECT_EQ(Hex(ValueBytes(state.CurSpeedY[0])), c.cur_speed_y1) << LibraryResults();
   }
 }
 

@@ -5,10 +5,10 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
+#include <QColor>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QStyle>
-#include <QColor>
 #include <QStringList>
 #include <QTimer>
 #include <cstring>

@@ -3,8 +3,6 @@
 // TESSALINE_MONKEY_SECONDS sets how long it plays (default 60), TESSALINE_MONKEY_SEED the
 // seed; TESSALINE_MONKEY_TRACE=1 prints every action as it starts. A run lasts a number of
 // passes of its loop, never a time, so one seed gives the same actions on any machine.
-#include <QCheckBox>
-#include <QDir>
 #include <QElapsedTimer>
 #include <QExposeEvent>
 #include <QFile>
@@ -16,7 +14,6 @@
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QToolButton>
 #include <QWindow>
 #include <algorithm>
 #include <array>
@@ -34,7 +31,6 @@
 #include <vector>
 
 #include "form_fixture.h"
-#include "ui/lamp.h"
 
 namespace tessaline::testing {
 namespace {
@@ -558,7 +554,9 @@ class MonkeyTest : public FormTest {
 
     const Look look = CurrentLook();
     const bool stopped = State().Stopped;
-    if (stopped ? look != kStartUpLook && look != kStoppedLook : look != kRunningLook) {
+    // The lime lamp is dark until the first run ends, and lit after every one.
+    const Look& idle = runs_ == 0 ? kStartUpLook : kStoppedLook;
+    if (stopped ? look != idle : look != kRunningLook) {
       return Fail(std::string("Stopped is ") + (stopped ? "true" : "false") +
                   " but the window looks " + Describe(look));
     }
