@@ -3,7 +3,8 @@
 # compares the peak resident memory of that run with that of a short one: a leak or a
 # container that grows with the step count shows as growth. A preset that a floating-point
 # error stops early is the program's correct behaviour; the table says where it stopped.
-# Usage: bench/soak.sh [STEPS] [BUILD_DIR]   (defaults 1000000 and build-bench)
+# Usage: bench/soak.sh [STEPS] [BUILD_DIR]   (defaults 1000000 and build-bench; BUILD_DIR is
+# taken relative to the repository)
 # The pictures of the long runs are left in BUILD_DIR/soak/<preset>.png.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -83,3 +84,4 @@ else
   echo "Grew by more than $growth_limit_kib KiB: ${grown[*]}"
 fi
 echo "Pictures of the long runs: $pictures/"
+[ ${#grown[@]} -eq 0 ]

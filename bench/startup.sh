@@ -6,7 +6,8 @@
 # tessaline-run for a 20000-step Rocket run, without and with the picture (--png).
 # The times are found by polling (a window search, then a screen grab), so they are late by
 # up to one poll, whose length is printed.
-# Usage: bench/startup.sh [BUILD_DIR] [STARTS] [RUN_SECONDS]   (defaults build-bench, 5, 10)
+# Usage: bench/startup.sh [BUILD_DIR] [STARTS] [RUN_SECONDS]   (defaults build-bench, 5, 10;
+# BUILD_DIR is taken relative to the repository)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build_dir=${1:-build-bench}
@@ -64,6 +65,7 @@ for n in $(seq "$starts"); do
   until xdotool search --onlyvisible --name 'Tessaline' >/dev/null 2>&1; do
     kill -0 "$app_pid" 2>/dev/null || fail "start $n: the program ended"
     [ $(($(now_ns) - begin)) -lt 20000000000 ] || fail "start $n: no window after 20 s"
+    sleep 0.005  # leave the processor to the program being measured
   done
   map_ns=$(now_ns)
   until [ "$(seven)" = "$wanted" ]; do

@@ -5,7 +5,8 @@
 # and whether the memory grew by more than 1 MiB from the end of the first minute (or, in a
 # run of under two minutes, from its middle) to the end. A measurement, not a test: it takes
 # its full time (ten minutes by default) and asserts nothing about the figures.
-# Usage: bench/window_soak.sh [SECONDS] [BUILD_DIR]   (defaults 600 and build-bench)
+# Usage: bench/window_soak.sh [SECONDS] [BUILD_DIR]   (defaults 600 and build-bench; BUILD_DIR
+# is taken relative to the repository)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-600}
@@ -49,8 +50,8 @@ while :; do
   elapsed=$((elapsed + step))
 done
 
-# A floating-point error in the run shows a message box (a second window titled Tessaline)
-# and leaves the lamp red with no run going; say so rather than read the figures as a run's.
+# A floating-point error ends the run: the lamp turns maroon and a message box (a second
+# window titled Tessaline) shows the error; say so rather than read the figures as a run's.
 windows=$(xdotool search --onlyvisible --name 'Tessaline' | wc -l)
 still=$([ "$(lamp)" = "FF0000" ] && [ "$windows" -eq 1 ] && echo running || echo "not running")
 peak_kib=$(memory_kib "$app_pid" VmHWM)
