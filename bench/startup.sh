@@ -31,10 +31,7 @@ wanted=$(awk '{ printf "%s%s", (NR > 1 ? " " : ""), $3 }' <<<"$expected")
 
 # A first start finds the field on the screen (the window opens at the top left every time,
 # so later starts reuse the place) and measures the window's memory in a short run.
-start_program "$program"
-focus_window
-sleep 1
-locate_field start
+open_window "$program"
 format=""
 while read -r px py _; do
   format+="%[hex:p{$((field_x + px)),$((field_y + py))}] "

@@ -24,10 +24,7 @@ work=$(mktemp -d)
 trap cleanup EXIT
 
 start_xvfb
-start_program "$program"
-focus_window
-sleep 1
-locate_field start
+open_window "$program"
 [ "$(pixel start "$lamp_x" "$lamp_y")" = "800000" ] || fail "the lamp is not maroon at start"
 idle_kib=$(memory_kib "$app_pid" VmRSS)
 

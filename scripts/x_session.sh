@@ -83,6 +83,15 @@ lamp() {
   pixel lamp "$lamp_x" "$lamp_y"
 }
 
+# Starts the program, gives its window the focus, lets it paint and finds its field and lamp
+# in the shot "start".
+open_window() {
+  start_program "$1"
+  focus_window
+  sleep 1
+  locate_field start
+}
+
 # Asks the program to close with Alt+X and waits for it to end; fails unless it ends with
 # status 0.
 quit_program() {

@@ -13,10 +13,7 @@ work=$(mktemp -d)
 trap cleanup EXIT
 
 start_xvfb
-start_program "$program"
-focus_window
-sleep 1
-locate_field start
+open_window "$program"
 
 # The number of pixels of the field that are not black.
 lit() {
