@@ -7,16 +7,11 @@
 #include <cerrno>
 #include <cstdlib>
 
-#include "file/taon_file.h"
-#include "model/error.h"
+#include "file/file_error.h"
 
 namespace tessaline {
 
 namespace {
-
-[[noreturn]] void ThrowFileError(int error_number) {
-  throw TessalineError(FileErrorMessage(error_number));
-}
 
 // Keeps the temporary name within NAME_MAX however long the target's own name is.
 constexpr std::size_t kTemporaryBaseLength = 200;
@@ -38,7 +33,7 @@ std::string ReplacedFile(const std::string& path) {
 OutputFile::OutputFile(const std::string& path, const FileWriteCalls& calls)
     : write_(calls.write != nullptr ? calls.write : ::write),
       fsync_(calls.fsync != nullptr ? calls.fsync : ::fsync) {
-  if (path.empty() || path.find('\0') != std::string::npos) ThrowFileError(EINVAL);
+  CheckFileName(path);
 
   // The same checks as a save in place: a folder or a read-only file is refused, and a
   // replaced file's permission bits carry over.

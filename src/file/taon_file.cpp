@@ -12,45 +12,13 @@ namespace tessaline {
 
 namespace {
 
-[[noreturn]] void ThrowFileError(int error_number) {
-  throw TessalineError(FileErrorMessage(error_number));
-}
-
-// A name the system cannot be given at all: empty, or cut short by a NUL byte.
-void CheckName(const std::string& path) {
-  if (path.empty() || path.find('\0') != std::string::npos) ThrowFileError(EINVAL);
-}
-
 // Closes a file whose failure is being reported already; its own error would only hide it.
 void CloseQuietly(int fd) { static_cast<void>(::close(fd)); }
 
 }  // namespace
 
-std::string FileErrorMessage(int error_number) {
-  switch (error_number) {
-    case ENOENT:
-      return kFileNotFoundMessage;
-    case ENAMETOOLONG:
-    case EINVAL:
-      return kInvalidFilenameMessage;
-    case EMFILE:
-    case ENFILE:
-      return kTooManyOpenFilesMessage;
-    case EACCES:
-    case EPERM:
-    case EROFS:
-    case EISDIR:
-      return kFileAccessDeniedMessage;
-    case ENOSPC:
-    case EDQUOT:
-      return kDiskFullMessage;
-    default:
-      return "I/O error " + std::to_string(error_number);
-  }
-}
-
 TaonRecord ReadTaonFile(const std::string& path) {
-  CheckName(path);
+  CheckFileName(path);
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) ThrowFileError(errno);
 

@@ -2,21 +2,11 @@
 
 #include <string>
 
+#include "file/file_error.h"
 #include "file/output_file.h"
 #include "file/taon_record.h"
 
 namespace tessaline {
-
-// The messages of failed file operations.
-inline constexpr const char* kFileNotFoundMessage = "File not found";
-inline constexpr const char* kInvalidFilenameMessage = "Invalid filename";
-inline constexpr const char* kTooManyOpenFilesMessage = "Too many open files";
-inline constexpr const char* kFileAccessDeniedMessage = "File access denied";
-inline constexpr const char* kReadBeyondEndMessage = "Read beyond end of file";
-inline constexpr const char* kDiskFullMessage = "Disk full";
-
-// The message for a system error number; "I/O error %d" for any without its own.
-std::string FileErrorMessage(int error_number);
 
 // Reads the first 576 bytes of a taon file; a longer file is accepted. Throws
 // TessalineError with the file message on any failure.

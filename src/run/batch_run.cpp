@@ -4,13 +4,13 @@
 #include <ostream>
 #include <string>
 
+#include "file/output_file.h"
 #include "file/taon_file.h"
 #include "file/taon_record.h"
 #include "model/error.h"
 #include "model/time_step.h"
 #include "presets/preset_tables.h"
 #include "run/field_picture.h"
-#include "file/output_file.h"
 #include "run/progress_bar.h"
 #include "run/show_table.h"
 #include "run/trace_writer.h"

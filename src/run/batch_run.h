@@ -34,8 +34,4 @@ TaonState StartState(const RunOptions& options, char separator);
 // cannot be written is found before the run, not after it.
 BatchResult RunBatch(const RunOptions& options, const RunStreams& streams);
 
-// The decimal separator of the user's locale, by the window's rule: a comma when the
-// system locale's decimal point is one, otherwise a point.
-char SystemDecimalSeparator();
-
 }  // namespace tessaline

@@ -6,6 +6,7 @@
 
 #include "run/batch_run.h"
 #include "run/run_options.h"
+#include "view/decimal_separator.h"
 
 int main(int argc, char* argv[]) {
   const tessaline::ParsedArguments parsed =

@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "model/table_columns.h"
 #include "model/taon_state.h"
 
 class QAction;
@@ -18,10 +19,6 @@ namespace tessaline {
 
 class FieldView;
 class Lamp;
-
-// The eight numbers of a taon that its page of the parameter table shows, in table order.
-enum class TaonQuantity { A, B, C, D, X, Y, SpeedX, SpeedY };
-inline constexpr int kTaonQuantityCount = 8;
 
 // The controls that the window's handlers use. The radio groups give each button the id of
 // its option: Structure, InteractionForm and HandBrake in enumeration order; the scales Sc1

@@ -9,7 +9,6 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
-#include <QLocale>
 #include <QPushButton>
 #include <QShortcut>
 #include <QStyle>
@@ -23,6 +22,7 @@
 #include "text/number_text.h"
 #include "ui/lamp.h"
 #include "ui/window_services.h"
+#include "view/decimal_separator.h"
 #include "view/field_plot.h"
 #include "view/field_view.h"
 #include "view/screen_offset.h"
@@ -42,20 +42,9 @@ constexpr int kLTimeHeight = 27;
 // a repaint costs far more than a step.
 constexpr qint64 kFrameMilliseconds = 16;
 
-// Where ShowTable takes each quantity of a taon from: positions and speeds are the committed
-// ones.
-constexpr TaonArray TaonState::*kShownFrom[kTaonQuantityCount] = {
-    &TaonState::A,    &TaonState::B,    &TaonState::C,         &TaonState::D,
-    &TaonState::CurX, &TaonState::CurY, &TaonState::CurSpeedX, &TaonState::CurSpeedY,
-};
-
 std::string PathOf(const QString& fileName) { return QFile::encodeName(fileName).toStdString(); }
 
 }  // namespace
-
-char DecimalSeparatorOf(const QLocale& locale) {
-  return locale.decimalPoint() == QStringLiteral(",") ? ',' : '.';
-}
 
 // ---- The error boundary ----
 
@@ -88,7 +77,7 @@ TMainForm::TMainForm(WindowServices& services, QWidget* parent)
     : QMainWindow(parent),
       services_(services),
       controls_(BuildForm(*this)),
-      separator_(DecimalSeparatorOf(QLocale::system())) {
+      separator_(SystemDecimalSeparator()) {
   setWindowTitle(QStringLiteral(" Tessaline"));
 
   const auto handler = [this](void (TMainForm::*method)()) {

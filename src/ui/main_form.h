@@ -13,7 +13,6 @@
 #include "ui/form_layout.h"
 
 class QLineEdit;
-class QLocale;
 class QShortcut;
 
 namespace tessaline {
@@ -25,9 +24,6 @@ struct PresetTable;
 // The two looks of Go: with OK it starts a run and takes Enter, with Cancel it stops the
 // run and takes Escape.
 enum class GoKind { OK, Cancel };
-
-// The decimal separator of a locale as the number text takes it: ',' or '.'.
-char DecimalSeparatorOf(const QLocale& locale);
 
 // The main window. It owns the one taon state and the one file record; its handlers read the
 // options from the controls, call the core, show the result and report any error of the

@@ -5,6 +5,7 @@
 
 #include "form_fixture.h"
 #include "presets/preset_tables.h"
+#include "view/decimal_separator.h"
 
 #if defined(TESSALINE_LOCALE_COMMA)
 #define LOCALE_TEST CommaLocaleTest

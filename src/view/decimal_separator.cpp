@@ -1,0 +1,14 @@
+#include "view/decimal_separator.h"
+
+#include <QLocale>
+#include <QString>
+
+namespace tessaline {
+
+char DecimalSeparatorOf(const QLocale& locale) {
+  return locale.decimalPoint() == QStringLiteral(",") ? ',' : '.';
+}
+
+char SystemDecimalSeparator() { return DecimalSeparatorOf(QLocale::system()); }
+
+}  // namespace tessaline
