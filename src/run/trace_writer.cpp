@@ -11,6 +11,10 @@ namespace {
 // The rows are written in blocks of about this size.
 constexpr std::size_t kBlockSize = 1 << 16;
 
+// What a row gives of each taon, in the header's order x, y, vx, vy: the committed values.
+constexpr TaonArray TaonState::*kTraceColumns[] = {&TaonState::CurX, &TaonState::CurY,
+                                                   &TaonState::CurSpeedX, &TaonState::CurSpeedY};
+
 // Enough for every extended value: sign, 21 digits, point, exponent.
 constexpr int kSignificantDigits = 21;
 
@@ -46,14 +50,14 @@ void TraceWriter::Row(std::int64_t step, const TaonState& state) {
   pending_ += ',';
   Append(pending_, static_cast<Extended>(step) * state.Different);
   for (int i = 0; i < kTaonCount; ++i) {
-    for (const TaonArray* column : {&state.CurX, &state.CurY, &state.CurSpeedX, &state.CurSpeedY}) {
+    for (const auto column : kTraceColumns) {
       pending_ += ',';
-      Append(pending_, (*column)[i]);
+      Append(pending_, (state.*column)[i]);
     }
   }
-  for (const TaonArray* column : {&state.CurX, &state.CurY, &state.CurSpeedX, &state.CurSpeedY}) {
+  for (const auto column : kTraceColumns) {
     Extended sum = 0;
-    for (int i = 0; i < movingCount_; ++i) sum += (*column)[i];
+    for (int i = 0; i < movingCount_; ++i) sum += (state.*column)[i];
     pending_ += ',';
     Append(pending_, sum / movingCount_);
   }
