@@ -8,12 +8,14 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <optional>
 #include <string>
 
 #include "file/taon_record.h"
 #include "model/error.h"
 #include "model/extended.h"
 #include "model/fp_check.h"
+#include "model/literal_step.h"
 #include "model/structure.h"
 #include "model/taon_state.h"
 #include "model/time_step.h"
@@ -76,13 +78,27 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (int n = 0; n < steps; ++n) {
     const std::string before = tessaline::testing::StateBytes(state);
     const std::int64_t count = state.StepCount;
+    // The literal law on a copy: the step must give its bytes, label and message.
+    tessaline::TaonState literal = state;
+    std::optional<std::string> literal_label;
+    std::string literal_message;
+    try {
+      literal_label = tessaline::LiteralStep(literal, options);
+    } catch (const TessalineError& error) {
+      literal_message = error.what();
+    }
     try {
       const auto label = tessaline::Step(state, options);
+      if (!literal_message.empty()) __builtin_trap();
       if (state.StepCount != count + 1) __builtin_trap();
       if (label.has_value() != options.showTime) __builtin_trap();
       if (label && *label != std::to_string(state.StepCount)) __builtin_trap();
+      if (label != literal_label) __builtin_trap();
+      if (tessaline::testing::StateBytes(state) != tessaline::testing::StateBytes(literal))
+        __builtin_trap();
     } catch (const TessalineError& error) {
       if (!IsFpMessage(error.what())) __builtin_trap();
+      if (literal_message != error.what()) __builtin_trap();
       if (tessaline::testing::StateBytes(state) != before) __builtin_trap();
       break;
     }

@@ -76,16 +76,57 @@ TEST(InteractionLaw, WorkedExampleForEveryForm) {
   }
 }
 
+// The E and PE kinds and ExpTerm with A and B other than 1, so that each factor of them shows;
+// the expected values are those of the closed forms: E pulls by A*B*exp(-B/d)/d^2, PE by
+// -A*B*(1 - ln d)*d^(B/d)/d^2, and ExpTerm is sign(d - 4b)*(2/2.72)*a*b*exp(-(2/2.72)*b/|d - 4b|)
+// /(d - 4b)^2.
+TEST(InteractionLaw, KindsFollowTheirClosedFormsForOtherParameters) {
+  struct Case {
+    const char* what;
+    InteractionForm form;
+    Extended a, b, x, y;  // taon 2's A and B and place; taon 1 at the origin
+    Extended force_x, force_y, tolerance;
+  };
+  const Case cases[] = {
+      {"E", InteractionForm::E, 2.0L, 0.5L, 0.6L, 0.8L, 0.3639183958L, 0.4852245278L, 5e-11L},
+      {"PE at distance 1", InteractionForm::PE, 3.0L, 0.5L, 0.6L, 0.8L, -0.9L, -1.2L, 1e-15L},
+      {"PE at distance e", InteractionForm::PE, 3.0L, 0.5L, 2.718281828459045235L, 0.0L, 0.0L,
+       0.0L, 1e-15L},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TaonState s = WorkedExample();
+    s.A[1] = c.a;
+    s.B[1] = c.b;
+    s.CurX[1] = c.x;
+    s.CurY[1] = c.y;
+    EXPECT_NEAR(static_cast<double>(ForceX(s, 0, Structure::TableOfData, c.form)),
+                static_cast<double>(c.force_x), static_cast<double>(c.tolerance));
+    EXPECT_NEAR(static_cast<double>(ForceY(s, 0, Structure::TableOfData, c.form)),
+                static_cast<double>(c.force_y), static_cast<double>(c.tolerance));
+    // The law is not reciprocal: taon 1 (A = B = 1) pulls taon 2 by its own parameters.
+    EXPECT_NE(ForceX(s, 1, Structure::TableOfData, c.form),
+              -ForceX(s, 0, Structure::TableOfData, c.form));
+  }
+  EXPECT_NEAR(static_cast<double>(ExpTerm(1.0L, 3.0L, 0.5L)), -0.7636340090, 5e-11);
+  EXPECT_NEAR(static_cast<double>(ExpTerm(3.0L, 3.0L, 0.5L)), 0.7636340090, 5e-11);
+  EXPECT_NEAR(static_cast<double>(ExpTerm(2.5L, 3.0L, 0.5L)), 2.1148431560, 5e-11);
+}
+
 TEST(InteractionLaw, TermsOfTheWorkedExample) {
   EXPECT_NEAR(static_cast<double>(ParamTerm(1.0L, 1.0L)), 3.6287078289, 5e-11);
   EXPECT_NEAR(static_cast<double>(ExpTerm(1.0L, 1.0L, 1.0L)), -0.0639401803, 5e-11);
   EXPECT_NEAR(static_cast<double>(CoreTerm(0.12L)), 78.16, 5e-3);
-  EXPECT_LT(std::fabs(static_cast<double>(CoreTerm(1.0L))), 1e-300);
+  // About -1.2e-880, far below the range of a double: compared as extended values.
+  EXPECT_LT(CoreTerm(1.0L), -1e-881L);
+  EXPECT_GT(CoreTerm(1.0L), -1e-879L);
 }
 
+// Power is exp(y * ln x) with its roundings, not another way to the same number such as 1/(x*x)
+// for x^-2: the two differ in the last bit here.
 TEST(InteractionLaw, PowerIsExpOfProductWithLogarithm) {
-  EXPECT_EQ(ValueBytes(Power(2.0L, 3.0L)), ValueBytes(expl(logl(2.0L) * 3.0L)));
   EXPECT_EQ(ValueBytes(Power(0.09L, -2.0L)), ValueBytes(expl(logl(0.09L) * -2.0L)));
+  EXPECT_NE(ValueBytes(Power(0.09L, -2.0L)), ValueBytes(1.0L / (0.09L * 0.09L)));
 }
 
 TEST(InteractionLaw, ExpTermChangesSignAtFourBAndIsZeroThere) {

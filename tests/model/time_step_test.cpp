@@ -49,7 +49,8 @@ class EveryStructure : public ::testing::TestWithParam<StructureRule> {};
 
 TEST_P(EveryStructure, MovesTaonsUpToItsMovingCountAndKeepsTheOthers) {
   const StructureRule rule = GetParam();
-  const TaonState before = MovingState();
+  TaonState before = MovingState();
+  before.A[0] = 0.0L;  // a taon that pulls no one still moves when its Structure moves it
   TaonState s = before;
   for (int n = 0; n < 3; ++n) Step(s, Options(rule.structure));
   for (int i = 0; i < kTaonCount; ++i) {
@@ -78,6 +79,31 @@ TEST_P(EveryStructure, MovesTaonsUpToItsMovingCountAndKeepsTheOthers) {
   }
   EXPECT_EQ(s.A, before.A);
   EXPECT_EQ(s.StepCount, 3);
+}
+
+// A Structure chosen between two steps takes over from the next step: taons that stop moving
+// keep their committed values, and those that start moving start from theirs.
+TEST(TimeStep, AStructureChosenBetweenStepsRulesFromTheNextStep) {
+  TaonState s = MovingState();
+  for (int n = 0; n < 3; ++n) Step(s, Options(Structure::Rocket));  // moves all seven
+  const TaonState afterRocket = s;
+  for (int n = 0; n < 3; ++n) Step(s, Options(Structure::BaronM));  // moves taons 1 to 3
+  for (int i = 3; i < kTaonCount; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(ValueBytes(s.CurX[i]), ValueBytes(afterRocket.CurX[i]));
+    EXPECT_EQ(ValueBytes(s.CurSpeedY[i]), ValueBytes(afterRocket.CurSpeedY[i]));
+  }
+  for (int i = 0; i < 3; ++i) EXPECT_NE(s.CurX[i], afterRocket.CurX[i]) << i;
+
+  // Back under Rocket, taon 7 moves on from the position and speed it kept: with zero time
+  // passing only its speed is braked.
+  TaonState still = s;
+  still.Different = 0.0L;
+  Step(still, Options(Structure::Rocket, HandBrake::Brake5));
+  EXPECT_EQ(ValueBytes(still.CurX[6]), ValueBytes(afterRocket.CurX[6]));
+  EXPECT_EQ(still.CurSpeedX[6], BrakeFactor(HandBrake::Brake5) * afterRocket.CurSpeedX[6]);
+  Step(s, Options(Structure::Rocket));
+  EXPECT_NE(s.CurX[6], afterRocket.CurX[6]);
 }
 
 // With no time passing no position changes, and each braked speed is multiplied by the factor.
