@@ -456,7 +456,7 @@ TEST(RunProgram, PictureKeepsTheTrailOfEveryStep) {
   EXPECT_EQ(LitPixels(image), plotted);
   EXPECT_GT(plotted.size(), 3u * kTaonCount);  // trails, not the pixels of one plot
   // Taon 7 is drawn last of all, so its last pixel shows its own colour.
-  EXPECT_EQ(image.pixel(last[6].first, last[6].second), kTaonColours[6]);
+  EXPECT_EQ(image.pixel(last[6].first, last[6].second), 0xffffffffu);  // taon 7 is white
 }
 
 // ---- Progress ----

@@ -149,12 +149,14 @@ TEST_P(FailedOpen, ShowsTheFileMessageAndChangesNothing) {
   Type("EditD6", "typed, not read");  // LoadTable would fail on it if it ran
   const std::string state = StateBytes(State());
   const TaonRecord record = form->fileRecord();
+  const QImage field = Field();
 
   Open(PathFor(c.size >= 0 ? "short.tess" : "missing.tess"));
   EXPECT_EQ(services.errors, QStringList{QString::fromLatin1(c.message) + "."});
   EXPECT_EQ(Hex(StateBytes(State())), Hex(state));
   EXPECT_EQ(form->fileRecord().bytes, record.bytes);
   EXPECT_EQ(Edit("EditD", 6)->text(), "typed, not read");
+  EXPECT_EQ(Field(), field);
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, FailedOpen,
@@ -169,8 +171,11 @@ TEST_F(FileTest, AFileOfOneByteMoreLoads) {
   file.append('\1');
   Write(PathFor("long.tess"), file);
   Select("BaronM");
+  RunUntilCount(50);
+  ASSERT_GT(LitPixels(), kTaonCount);  // trails
   Open(PathFor("long.tess"));
   EXPECT_TRUE(services.errors.isEmpty());
+  EXPECT_LE(LitPixels(), kTaonCount);  // the field shows the positions opened, and only them
   EXPECT_EQ(BytesOfRecord(form->fileRecord()), file.left(576));
   EXPECT_TRUE(SameBits(State().Y[3], OddRecord().Get(RecordRow::Y, 3)));
 }
@@ -223,7 +228,7 @@ TEST_F(FileTest, AFailedSaveLeavesTheOldFileAsItWas) {
   setrlimit(RLIMIT_FSIZE, &saved);
   std::signal(SIGXFSZ, previousHandler);
 
-  EXPECT_EQ(services.errors, QStringList{QString::fromStdString(FileErrorMessage(EFBIG)) + "."});
+  EXPECT_EQ(services.errors, QStringList{"I/O error 27."});  // EFBIG has no message of its own
   EXPECT_EQ(Contents(PathFor("old.tess")), BytesOfRecord(OddRecord()));
   EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"old.tess"});
 }

@@ -1,4 +1,5 @@
 // Refresh under every Structure, the parameter table's load and its failures, New Different.
+#include <QCheckBox>
 #include <QLabel>
 
 #include "form_fixture.h"
@@ -52,6 +53,11 @@ TEST_P(RefreshEveryStructure, LoadsExactlyItsInitialState) {
   const RefreshCase& c = GetParam();
   const PresetTable* preset = PresetFor(c.structure);
   const PresetTable& expected = preset != nullptr ? *preset : StartUpTable();
+  // A run first, so that the count shows and the field holds trails for Refresh to undo.
+  Find<QCheckBox>("ShowTime")->setChecked(true);
+  RunUntilCount(20);
+  ASSERT_NE(Find<QLabel>("LTime")->text(), "0");
+  ASSERT_GT(LitPixels(), kTaonCount);
   Type("EditDifferent", "0.25");
   Scramble(State());
   Click(QString::fromLatin1(c.button));
@@ -82,6 +88,7 @@ TEST_P(RefreshEveryStructure, LoadsExactlyItsInitialState) {
 
   // The field shows the new positions only: at most one pixel per taon.
   EXPECT_LE(LitPixels(), kTaonCount);
+  EXPECT_GE(LitPixels(), 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -110,7 +117,7 @@ TEST_F(RefreshTest, TableOfDataTakesTheTypedNumbersAndShowsThemBack) {
   const TaonState& s = State();
   EXPECT_TRUE(SameBits(s.X[2], 1.5L) && SameBits(s.CurX[2], 1.5L) && SameBits(s.NextX[2], 1.5L));
   EXPECT_TRUE(SameBits(s.A[1], 2.0L));
-  EXPECT_TRUE(SameBits(s.B[0], TextToNumber("0.12345678901234567", '.')));
+  EXPECT_TRUE(SameBits(s.B[0], 0.12345678901234567L));
   EXPECT_TRUE(SameBits(s.CurSpeedY[4], -2.5e-3L) && SameBits(s.NextSpeedY[4], -2.5e-3L));
   EXPECT_EQ(Edit("EditX", 3)->text(), "1" + sep + "5");
   EXPECT_EQ(Edit("EditA", 2)->text(), "2");

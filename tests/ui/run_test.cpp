@@ -78,21 +78,13 @@ TEST_F(RunTest, ShowTimeShowsTheExactCountWhenTheRunStops) {
 }
 
 TEST_F(RunTest, AFailedStepEndsTheRunWithTheErrorAndTheStoppedLook) {
-  Type("EditC2", "0");
+  Type("EditC2", "0");  // a taon whose C is 0 makes the step divide by zero
   Click("Refresh");
   ASSERT_TRUE(services.errors.isEmpty());
-  TaonState copy = State();
-  std::string message;
-  try {
-    Step(copy, StartUpOptions());
-  } catch (const TessalineError& error) {
-    message = error.what();
-  }
-  ASSERT_FALSE(message.empty()) << "a taon with C = 0 must make the step fail";
   const std::string before = StateBytes(State());
 
   Click("Go");
-  EXPECT_EQ(services.errors, QStringList{QString::fromStdString(message) + "."});
+  EXPECT_EQ(services.errors, QStringList{"Floating point division by zero."});
   EXPECT_EQ(CurrentLook(), kStoppedLook);
   EXPECT_TRUE(State().Stopped);
   EXPECT_EQ(Hex(StateBytes(State())), Hex(before));
@@ -101,6 +93,50 @@ TEST_F(RunTest, AFailedStepEndsTheRunWithTheErrorAndTheStoppedLook) {
   Click("Go");
   EXPECT_EQ(services.errors.size(), 2);
   EXPECT_EQ(CurrentLook(), kStoppedLook);
+}
+
+// The loop reads the Structure, form and brake from the buttons at every step: one clicked
+// between two steps rules the next one.
+TEST_F(RunTest, OptionsClickedDuringARunRuleTheNextStep) {
+  struct Case {
+    const char* button;
+    StepOptions options;
+  };
+  const Case cases[] = {
+      {"PES", {Structure::TableOfData, InteractionForm::PES, HandBrake::Brake1}},
+      {"PE", {Structure::TableOfData, InteractionForm::PE, HandBrake::Brake1}},
+      {"Brake2", {Structure::TableOfData, InteractionForm::E, HandBrake::Brake2}},
+      {"Brake5", {Structure::TableOfData, InteractionForm::E, HandBrake::Brake5}},
+      {"Rocket", {Structure::Rocket, InteractionForm::E, HandBrake::Brake1}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.button);
+    Click("TableOfData");
+    Click("E");
+    Click("Brake1");
+    Click("Refresh");
+    TaonState snapshot;
+    std::int64_t clickedAt = -1;
+    RunUntil([&] {
+      if (clickedAt < 0 && State().StepCount >= 3) {
+        snapshot = State();
+        clickedAt = State().StepCount;
+        Click(c.button);
+      }
+      return clickedAt >= 0 && State().StepCount > clickedAt;
+    });
+    ASSERT_GE(State().StepCount, clickedAt + 1);
+    TaonState expected = snapshot;
+    Step(expected, c.options);
+    expected.Stopped = State().Stopped;
+    expected.ScreenX = State().ScreenX;
+    expected.ScreenY = State().ScreenY;
+    if (State().StepCount == clickedAt + 1) {
+      EXPECT_EQ(Hex(StateBytes(State())), Hex(StateBytes(expected)));
+    } else {
+      ADD_FAILURE() << "the run went on " << State().StepCount - clickedAt << " steps";
+    }
+  }
 }
 
 TEST_F(RunTest, ABadTextInAnAEditEndsTheRunWithTheConversionError) {
