@@ -5,6 +5,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <cerrno>
+#include <cmath>
+#include <limits>
 #include <csignal>
 
 #include "file/taon_file.h"
@@ -29,10 +31,6 @@ class FileTest : public FormTest {
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     ASSERT_EQ(file.write(bytes), bytes.size());
-  }
-  static QByteArray BytesOfRecord(const TaonRecord& record) {
-    return QByteArray(reinterpret_cast<const char*>(record.bytes.data()),
-                      static_cast<qsizetype>(record.bytes.size()));
   }
   void Save(const QString& path) {
     services.saveNames.push_back(path);
@@ -79,15 +77,7 @@ TEST_F(FileTest, SaveBeforeAnyRefreshWritesZeroBytesWhichOpenLoadsAsZeros) {
 TEST_F(FileTest, SaveWritesTheInitialConditionsOfTheLastRefreshEvenDuringAndAfterARun) {
   Select("Rocket");
   Click("Refresh");
-  const PresetTable& rocket = *PresetFor(Structure::Rocket);
-  TaonRecord expected;
-  for (int i = 0; i < kTaonCount; ++i) {
-    const Extended values[] = {rocket.A[i], rocket.B[i], rocket.C[i],      rocket.D[i],
-                               rocket.X[i], rocket.Y[i], rocket.SpeedX[i], rocket.SpeedY[i]};
-    for (int row = 0; row < kRecordRowCount; ++row)
-      expected.Set(static_cast<RecordRow>(row), i, values[row]);
-  }
-  expected.SetDifferent(kPresetDifferent);
+  const TaonRecord expected = RecordOf(*PresetFor(Structure::Rocket));
 
   RunUntil([&] {
     if (State().StepCount < 20) return false;
@@ -98,6 +88,19 @@ TEST_F(FileTest, SaveWritesTheInitialConditionsOfTheLastRefreshEvenDuringAndAfte
   ASSERT_TRUE(services.errors.isEmpty()) << services.errors.join(' ').toStdString();
   EXPECT_EQ(Contents(PathFor("during.tess")), BytesOfRecord(expected));
   EXPECT_EQ(Contents(PathFor("after.tess")), BytesOfRecord(expected));
+}
+
+// Refresh writes the numbers of the record and leaves its six unused bytes as they were.
+TEST_F(FileTest, RefreshKeepsTheUnusedBytesOfTheRecordOpened) {
+  Write(PathFor("odd.tess"), BytesOfRecord(OddRecord()));
+  Select("Rocket");
+  Open(PathFor("odd.tess"));
+  Click("Refresh");
+  Save(PathFor("saved.tess"));
+  ASSERT_TRUE(services.errors.isEmpty()) << services.errors.join(' ').toStdString();
+  const QByteArray saved = Contents(PathFor("saved.tess"));
+  EXPECT_EQ(saved.left(570), BytesOfRecord(RecordOf(*PresetFor(Structure::Rocket))).left(570));
+  EXPECT_EQ(saved.mid(570), BytesOfRecord(OddRecord()).mid(570));
 }
 
 class OpenThenSave : public FileTest, public ::testing::WithParamInterface<const char*> {};
@@ -207,6 +210,28 @@ TEST_F(FileTest, ANanInTheARowIsShownAndStopsOpenAtThePlot) {
     EXPECT_EQ(services.errors, QStringList{"'NAN' is not a valid floating point value."});
     EXPECT_TRUE(SameBits(State().Y[6], record.Get(RecordRow::Y, 6)));
     EXPECT_TRUE(SameBits(State().Different, record.GetDifferent()));
+    EXPECT_EQ(form->fileRecord().bytes, record.bytes);
+  }
+}
+
+// An infinity in another row loads and shows; only the table's load under TableOfData reads it
+// back, and stops there with what was loaded kept.
+TEST_F(FileTest, AnInfinityInTheBRowStopsOnlyTheTablesLoad) {
+  TaonRecord record = OddRecord();
+  record.Set(RecordRow::B, 1, std::numeric_limits<Extended>::infinity());
+  Write(PathFor("inf.tess"), BytesOfRecord(record));
+
+  for (const char* structure : {"Sling1", "TableOfData"}) {
+    SCOPED_TRACE(structure);
+    services.errors.clear();
+    Select(structure);
+    Open(PathFor("inf.tess"));
+    const bool table = QString::fromLatin1(structure) == "TableOfData";
+    EXPECT_EQ(services.errors,
+              table ? QStringList{"'INF' is not a valid floating point value."} : QStringList{});
+    EXPECT_EQ(Edit("EditB", 2)->text(), "INF");
+    EXPECT_TRUE(std::isinf(State().B[1]));
+    EXPECT_TRUE(SameBits(State().Different, record.GetDifferent()));  // not the preset's
     EXPECT_EQ(form->fileRecord().bytes, record.bytes);
   }
 }

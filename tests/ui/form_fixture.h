@@ -21,6 +21,7 @@
 #include "file/taon_record.h"
 #include "model/extended.h"
 #include "model/taon_state.h"
+#include "presets/preset_tables.h"
 #include "text/number_text.h"
 #include "ui/lamp.h"
 #include "ui/main_form.h"
@@ -60,6 +61,25 @@ class FakeServices : public WindowServices {
 
 inline std::string BytesOf(const TaonRecord& record) {
   return std::string(record.bytes.begin(), record.bytes.end());
+}
+
+inline QByteArray BytesOfRecord(const TaonRecord& record) {
+  return QByteArray(reinterpret_cast<const char*>(record.bytes.data()),
+                    static_cast<qsizetype>(record.bytes.size()));
+}
+
+// The record that Refresh leaves for a table of initial values (its unused bytes zero).
+inline TaonRecord RecordOf(const PresetTable& table) {
+  TaonRecord record;
+  for (int i = 0; i < kTaonCount; ++i) {
+    const Extended values[kRecordRowCount] = {table.A[i], table.B[i], table.C[i],
+                                              table.D[i], table.X[i], table.Y[i],
+                                              table.SpeedX[i], table.SpeedY[i]};
+    for (int row = 0; row < kRecordRowCount; ++row)
+      record.Set(static_cast<RecordRow>(row), i, values[row]);
+  }
+  record.SetDifferent(kPresetDifferent);
+  return record;
 }
 
 inline bool SameBits(Extended a, Extended b) { return EncodeExtended(a) == EncodeExtended(b); }

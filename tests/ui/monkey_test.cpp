@@ -133,11 +133,6 @@ std::string Difference(const Listing& expected, const Listing& actual) {
   return out.str();
 }
 
-QByteArray BytesOfRecord(const TaonRecord& record) {
-  return QByteArray(reinterpret_cast<const char*>(record.bytes.data()),
-                    static_cast<qsizetype>(record.bytes.size()));
-}
-
 // What Save or Open of a name must report: nothing, one file message of the program's choice,
 // or a given message.
 const char* const kNoFileMessage = nullptr;

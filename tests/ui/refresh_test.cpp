@@ -21,23 +21,6 @@ void Scramble(TaonState& s) {
   s.StepCount = 41;
 }
 
-// The record that Refresh must leave for a table of initial values.
-TaonRecord RecordOf(const PresetTable& table) {
-  TaonRecord record;
-  for (int i = 0; i < kTaonCount; ++i) {
-    record.Set(RecordRow::A, i, table.A[i]);
-    record.Set(RecordRow::B, i, table.B[i]);
-    record.Set(RecordRow::C, i, table.C[i]);
-    record.Set(RecordRow::D, i, table.D[i]);
-    record.Set(RecordRow::X, i, table.X[i]);
-    record.Set(RecordRow::Y, i, table.Y[i]);
-    record.Set(RecordRow::SpeedX, i, table.SpeedX[i]);
-    record.Set(RecordRow::SpeedY, i, table.SpeedY[i]);
-  }
-  record.SetDifferent(kPresetDifferent);
-  return record;
-}
-
 struct RefreshCase {
   const char* button;
   Structure structure;
@@ -111,10 +94,16 @@ TEST_F(RefreshTest, TableOfDataTakesTheTypedNumbersAndShowsThemBack) {
   Type("EditA2", " 2");
   Type("EditB1", "0" + sep + "12345678901234567");  // more digits than the table shows
   Type("EditSpeedY5", "-2" + sep + "5E-3");
+  Type("EditX1", "0" + sep + "12345678901234567");
   Click("Refresh");
 
   ASSERT_TRUE(services.errors.isEmpty()) << services.errors.join(' ').toStdString();
   const TaonState& s = State();
+  // The state holds the numbers as typed; the record takes the parameters from the state and
+  // the positions and speeds as the table shows them, to 15 digits.
+  EXPECT_TRUE(SameBits(s.X[0], 0.12345678901234567L));
+  EXPECT_TRUE(SameBits(form->fileRecord().Get(RecordRow::X, 0), 0.123456789012346L));
+  EXPECT_TRUE(SameBits(form->fileRecord().Get(RecordRow::B, 0), 0.12345678901234567L));
   EXPECT_TRUE(SameBits(s.X[2], 1.5L) && SameBits(s.CurX[2], 1.5L) && SameBits(s.NextX[2], 1.5L));
   EXPECT_TRUE(SameBits(s.A[1], 2.0L));
   EXPECT_TRUE(SameBits(s.B[0], 0.12345678901234567L));
