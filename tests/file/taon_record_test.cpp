@@ -7,6 +7,8 @@
 #include <cstring>
 #include <string>
 
+#include "state_bytes.h"
+
 namespace tessaline {
 namespace {
 
@@ -21,21 +23,10 @@ Bytes Pattern(std::uint64_t significand, std::uint16_t sign_exponent) {
   return bytes;
 }
 
-std::string Hex(const std::uint8_t* bytes, std::size_t size) {
-  std::string text;
-  static constexpr char kDigits[] = "0123456789ABCDEF";
-  for (std::size_t k = 0; k < size; ++k) {
-    if (k > 0) text += ' ';
-    text += kDigits[bytes[k] >> 4];
-    text += kDigits[bytes[k] & 15];
-  }
-  return text;
-}
+using testing::Hex;
+using testing::SameBits;
 
 std::string Hex(const Bytes& bytes) { return Hex(bytes.data(), bytes.size()); }
-
-// Equal as bit patterns, which also holds for NaNs and tells the zeros apart.
-bool SameBits(Extended a, Extended b) { return EncodeExtended(a) == EncodeExtended(b); }
 
 TEST(TaonRecordTest, EncodesKnownValues) {
   struct Case {

@@ -4,10 +4,11 @@
 
 #include <cmath>
 #include <cstdlib>
-#include <cstring>
 #include <limits>
 #include <set>
 #include <string>
+
+#include "state_bytes.h"
 
 namespace tessaline {
 namespace {
@@ -27,7 +28,7 @@ std::string NameOf(Structure structure) { return std::string(RuleOf(structure).n
 // The correctly rounded extended value of a decimal text.
 Extended Decimal(const char* text) { return std::strtold(text, nullptr); }
 
-bool SameBits(Extended a, Extended b) { return std::memcmp(&a, &b, 10) == 0; }
+using testing::SameBits;
 
 using Row = TaonArray PresetTable::*;
 struct NamedRow {

@@ -34,14 +34,20 @@ std::uint64_t StateHash(const TaonState& state) {
   return hash;
 }
 
-std::string Hex(const std::string& bytes) {
+bool SameBits(Extended a, Extended b) { return ValueBytes(a) == ValueBytes(b); }
+
+std::string Hex(const std::uint8_t* bytes, std::size_t size) {
   std::string out;
   char two[4];
-  for (unsigned char c : bytes) {
-    std::snprintf(two, sizeof two, out.empty() ? "%02X" : " %02X", c);
+  for (std::size_t k = 0; k < size; ++k) {
+    std::snprintf(two, sizeof two, k == 0 ? "%02X" : " %02X", bytes[k]);
     out += two;
   }
   return out;
+}
+
+std::string Hex(const std::string& bytes) {
+  return Hex(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
 }
 
 }  // namespace tessaline::testing

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -18,7 +19,11 @@ std::string StateBytes(const TaonState& state);
 // FNV-1a of StateBytes, for golden results that fit on a line.
 std::uint64_t StateHash(const TaonState& state);
 
+// Equal as bit patterns, which also holds for NaNs and tells the zeros apart.
+bool SameBits(Extended a, Extended b);
+
 // "3B DF 4F ..." for messages.
+std::string Hex(const std::uint8_t* bytes, std::size_t size);
 std::string Hex(const std::string& bytes);
 
 }  // namespace tessaline::testing

@@ -22,6 +22,7 @@
 #include "model/extended.h"
 #include "model/taon_state.h"
 #include "presets/preset_tables.h"
+#include "state_bytes.h"
 #include "text/number_text.h"
 #include "ui/lamp.h"
 #include "ui/main_form.h"
@@ -81,8 +82,6 @@ inline TaonRecord RecordOf(const PresetTable& table) {
   record.SetDifferent(kPresetDifferent);
   return record;
 }
-
-inline bool SameBits(Extended a, Extended b) { return EncodeExtended(a) == EncodeExtended(b); }
 
 // The number text with the separator of the form under test.
 inline QString Text(const TMainForm& form, Extended value) {
