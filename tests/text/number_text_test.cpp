@@ -148,7 +148,7 @@ TEST(TextToNumber, ReadsTheNumberSyntax) {
       {"-0,0E5", -0.0L},
       {"1E4932", 1e4932L},
       {"-1,18973149535723E4932", -1.18973149535723e4932L},
-      {"1E-4940", ReferenceValue("1e-4940")},
+      {"1E-4940", 1e-4940L},  // subnormal, rounded by the compiler
       {"1E-5000", 0.0L},
       {"0E99999999999999999999999", 0.0L},
       {"1E-99999999999999999999999", 0.0L},
@@ -303,7 +303,7 @@ TEST(NumberTextEnvironment, KeepsTheCallersFlagsAndRoundingMode) {
   std::feclearexcept(FE_ALL_EXCEPT);
 
   EXPECT_TRUE(too_large_refused);
-  EXPECT_EQ(subnormal, ReferenceValue("1e-4940"));
+  EXPECT_EQ(subnormal, 1e-4940L);
   EXPECT_EQ(tenth, 0.1L);
   EXPECT_EQ(shown_half, "100000000000001");
   EXPECT_EQ(shown_below, "100000000000000");
