@@ -156,12 +156,12 @@ Extended SharedParamTerm(const Distance& dist, const Radius& r) {
   const Extended w = Check::Op(r.w_scale * dist.d);
   const Extended ln_w = Ln<Check>(w);
   const Extended w20 = ExpOf<Check>(Check::Op(ln_w * 20.0L));
-  const Extended k = Check::Op(Check::Op(2.5L - w20) * h);
+  const Extended rise = Check::Op(2.5L - w20);  // serves k and the last power
+  const Extended k = Check::Op(rise * h);
   const Extended m = Check::Op(Check::Op(1.0L - ln_w) * k);
   const Extended w18 = ExpOf<Check>(Check::Op(ln_w * 18.0L));
   const Extended n = Check::Op(w18 * r.n_scale);
   const Extended q = Check::Op(-Check::Op(m - Check::Op(ln_w * n)));
-  const Extended rise = Check::Op(2.5L - w20);
   const Extended inverse = PowerOf<Check>(Check::Op(r.tenth * dist.d), -1.0L);
   Extended term = Check::Op(ExpOf<Check>(Check::Op(ln_w * Check::Op(inverse * rise))) * q);
   // Not every kind uses every radius, yet the faults of each count: keep it computed.
