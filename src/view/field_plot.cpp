@@ -11,7 +11,10 @@ void PlotTaons(TaonState& state, std::optional<Extended> scale, const AReader& r
       state.ScreenX[i] = ScreenOffset(state.X[i], *scale);
       state.ScreenY[i] = ScreenOffset(state.Y[i], *scale);
     }
-    for (int j = 0; j < kTaonCount; ++j) state.A[j] = readA(j);
+    // A is read before the first pixel; the edits cannot change within a plot, so the reads
+    // before the later pixels would give the same values.
+    if (i == 0)
+      for (int j = 0; j < kTaonCount; ++j) state.A[j] = readA(j);
     const QRgb colour = state.A[i] == 0 ? qRgb(0, 0, 0) : kTaonColours[i];
     field.SetPixel(std::int64_t{kFieldCentre} + state.ScreenX[i],
                    std::int64_t{kFieldCentre} + state.ScreenY[i], colour);

@@ -20,9 +20,9 @@ using AReader = std::function<Extended(int)>;
 
 // Sets one pixel per taon at its shown position. For each taon in turn: its offsets from the
 // field centre are computed at the scale factor (kept from the last plot when there is none);
-// then A of all seven taons is read afresh; then the taon's pixel is set to its colour, or
-// to black when its A is zero. An error from the offsets or from readA stops the plot there,
-// with what was stored before it kept.
+// before the first taon's pixel, A of all seven taons is read afresh; then the taon's pixel
+// is set to its colour, or to black when its A is zero. An error from the offsets or from
+// readA stops the plot there, with what was stored before it kept.
 void PlotTaons(TaonState& state, std::optional<Extended> scale, const AReader& readA,
                FieldImage& field);
 
