@@ -164,10 +164,16 @@ TEST_F(PlotTest, APositionBeyondTheIntegerRangeFailsWithAnInvalidOperation) {
 TEST_F(PlotTest, ABadAEditStopsThePlotBeforeAnyPixelAndItsErrorIsNotRepeatedByRedraws) {
   PlaceFirstTaon("1", "-1");
   Click("Sc2");
+  Edit("EditA", 2)->setText("7");
   Edit("EditA", 3)->setText("1,2.3");
+  Edit("EditA", 4)->setText("9");
+  const Extended a4 = State().A[3];
+  ASSERT_NE(a4, 9.0L);
   Activate();
   EXPECT_EQ(services.errors, QStringList{"'1,2.3' is not a valid floating point value."});
   EXPECT_EQ(LitPixels(), 0);
+  EXPECT_EQ(State().A[1], 7.0L);  // the A read before the bad one is kept
+  EXPECT_EQ(State().A[3], a4);    // and the one after is not read
   EXPECT_EQ(State().ScreenX[0], 26);         // taon 1's offsets came before the first read
   EXPECT_EQ(State().ScreenX[2], -52000000);  // taon 3's still those of the last plot, at Sc1
 
