@@ -43,10 +43,6 @@ TaonRecord ReadTaonFile(const std::string& path) {
   return record;
 }
 
-void WriteTaonFile(const std::string& path, const TaonRecord& record) {
-  WriteTaonFile(path, record, FileWriteCalls{});
-}
-
 void WriteTaonFile(const std::string& path, const TaonRecord& record, const FileWriteCalls& calls) {
   OutputFile file(path, calls);
   file.Write(std::string_view(reinterpret_cast<const char*>(record.bytes.data()), record.bytes.size()));

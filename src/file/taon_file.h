@@ -16,10 +16,9 @@ TaonRecord ReadTaonFile(const std::string& path);
 // folder that is renamed over the target only once written and flushed, so a failure leaves
 // an existing file as it was. A replaced file keeps its permission bits, a new one gets 0666
 // less the umask, and a symbolic link keeps pointing at the file it names. Throws
-// TessalineError with the file message on any failure.
-void WriteTaonFile(const std::string& path, const TaonRecord& record);
-
-// WriteTaonFile through the given calls.
-void WriteTaonFile(const std::string& path, const TaonRecord& record, const FileWriteCalls& calls);
+// TessalineError with the file message on any failure. The calls are the system's, unless a
+// test makes them fail.
+void WriteTaonFile(const std::string& path, const TaonRecord& record,
+                   const FileWriteCalls& calls = {});
 
 }  // namespace tessaline

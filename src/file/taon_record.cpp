@@ -3,12 +3,16 @@
 #include <cassert>
 #include <cstring>
 
+#include "model/table_columns.h"
+
 namespace tessaline {
 
 namespace {
 
 static_assert(sizeof(Extended) >= kExtendedSize);
 static_assert(kDifferentOffset + kExtendedSize <= kTaonRecordSize);
+static_assert(kRecordRowCount == kTaonQuantityCount &&
+              static_cast<int>(RecordRow::SpeedY) == static_cast<int>(TaonQuantity::SpeedY));
 
 constexpr std::size_t kRowSize = kExtendedSize * kTaonCount;  // 70
 
@@ -91,20 +95,12 @@ void LoadRecordIntoState(const TaonRecord& record, TaonState& state) {
 }
 
 TaonRecord RecordOfState(const TaonState& state) {
-  static constexpr RowLink kLinks[] = {
-      {RecordRow::A, &TaonState::A},
-      {RecordRow::B, &TaonState::B},
-      {RecordRow::C, &TaonState::C},
-      {RecordRow::D, &TaonState::D},
-      {RecordRow::X, &TaonState::CurX},
-      {RecordRow::Y, &TaonState::CurY},
-      {RecordRow::SpeedX, &TaonState::CurSpeedX},
-      {RecordRow::SpeedY, &TaonState::CurSpeedY},
-  };
+  // The rows hold the numbers as the parameter table shows them, in the table's order.
   TaonRecord record;
-  for (const RowLink& link : kLinks)
+  for (int q = 0; q < kTaonQuantityCount; ++q)
     for (int i = 0; i < kTaonCount; ++i)
-      ExtendedToBytes((state.*link.array)[i], record.bytes.data() + OffsetOf(link.row, i));
+      ExtendedToBytes((state.*kShownFrom[q])[i],
+                      record.bytes.data() + OffsetOf(static_cast<RecordRow>(q), i));
   ExtendedToBytes(state.Different, record.bytes.data() + kDifferentOffset);
   return record;
 }

@@ -100,14 +100,16 @@ ParsedArguments ParseRunArguments(int argc, const char* const* argv, std::ostrea
       "written.");
 
   ArgumentTexts texts;
-  const std::string presetNames = Joined(StructureNames(true));
-  const std::string structureNames = Joined(StructureNames(false));
+  const std::vector<std::string_view> presets = StructureNames(true);
+  const std::vector<std::string_view> structures = StructureNames(false);
+  const std::string presetNames = Joined(presets);
+  const std::string structureNames = Joined(structures);
   auto* preset = app.add_option("--preset", texts.preset,
                                 "Start from this Structure's preset, as Refresh loads it "
                                 "(time step 0.0005): " +
                                     presetNames)
                      ->type_name("NAME")
-                     ->check(NameAmong(StructureNames(true), "a preset Structure: one of "));
+                     ->check(NameAmong(presets, "a preset Structure: one of "));
   auto* file = app.add_option("--file", texts.file,
                               "Start from this taon file, as Open loads it with a preset "
                               "Structure selected (A passes through its 15-digit text)")
@@ -117,7 +119,7 @@ ParsedArguments ParseRunArguments(int argc, const char* const* argv, std::ostrea
                      "The Structure whose rules every step follows: " + structureNames +
                          " (default: the preset's, otherwise TableOfData)")
           ->type_name("NAME")
-          ->check(NameAmong(StructureNames(false), "a Structure: one of "));
+          ->check(NameAmong(structures, "a Structure: one of "));
   app.add_option("--form", texts.form, "The form of the law under TableOfData (default E)")
       ->type_name("E|PE|PES|PESE")
       ->check(NameAmong(FormNames(), "one of "));

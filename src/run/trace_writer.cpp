@@ -1,8 +1,10 @@
 #include "run/trace_writer.h"
 
 #include <charconv>
+#include <span>
 
 #include "model/error.h"
+#include "model/table_columns.h"
 
 namespace tessaline {
 
@@ -11,9 +13,10 @@ namespace {
 // The rows are written in blocks of about this size.
 constexpr std::size_t kBlockSize = 1 << 16;
 
-// What a row gives of each taon, in the header's order x, y, vx, vy: the committed values.
-constexpr TaonArray TaonState::*kTraceColumns[] = {&TaonState::CurX, &TaonState::CurY,
-                                                   &TaonState::CurSpeedX, &TaonState::CurSpeedY};
+// What a row gives of each taon, in the header's order x, y, vx, vy: the positions and speeds
+// as the table shows them.
+constexpr std::span kTraceColumns =
+    std::span(kShownFrom).subspan<static_cast<std::size_t>(TaonQuantity::X)>();
 
 // Enough for every extended value: sign, 21 digits, point, exponent.
 constexpr int kSignificantDigits = 21;
@@ -27,12 +30,6 @@ void Append(std::string& line, long double value) {
 }
 
 }  // namespace
-
-std::string TraceNumber(long double value) {
-  std::string text;
-  Append(text, value);
-  return text;
-}
 
 TraceWriter::TraceWriter(const std::string& path, int movingCount)
     : file_(path), movingCount_(movingCount) {
