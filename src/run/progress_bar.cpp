@@ -16,8 +16,8 @@ constexpr int kBarWidth = 24;
 
 std::string DurationText(double seconds) {
   if (!std::isfinite(seconds) || seconds < 0) return "--:--:--";
-  // Beyond about 3 x 10^11 years the count would not fit a 64-bit integer.
-  if (seconds > 1e19) return "forever";
+  // Beyond about 3 x 10^11 years the count would not fit the 64-bit integer of llround.
+  if (seconds >= 9e18) return "forever";
   auto whole = static_cast<std::uint64_t>(std::llround(seconds));
   const std::uint64_t days = whole / 86400;
   whole %= 86400;
