@@ -332,35 +332,23 @@ void TMainForm::ShowTable() {
   }
 }
 
-void TMainForm::ReadTable() {
-  // Every edit is read before anything is stored, so a bad text leaves the state as it was.
-  std::array<std::array<Extended, kTaonQuantityCount>, kTaonCount> read{};
+PresetTable TMainForm::ReadTable() const {
+  // The edits' rows of a preset table, in the table's order.
+  static constexpr TaonArray PresetTable::*kRows[kTaonQuantityCount] = {
+      &PresetTable::A, &PresetTable::B, &PresetTable::C,      &PresetTable::D,
+      &PresetTable::X, &PresetTable::Y, &PresetTable::SpeedX, &PresetTable::SpeedY,
+  };
+  PresetTable table;
   for (int i = 0; i < kTaonCount; ++i) {
     for (int q = 0; q < kTaonQuantityCount; ++q) {
-      read[i][q] = NumberIn(TaonEdit(i, static_cast<TaonQuantity>(q)));
+      (table.*kRows[q])[i] = NumberIn(TaonEdit(i, static_cast<TaonQuantity>(q)));
     }
   }
-  for (int i = 0; i < kTaonCount; ++i) {
-    const auto& v = read[i];
-    const auto at = [&v](TaonQuantity q) { return v[static_cast<std::size_t>(q)]; };
-    state_.A[i] = at(TaonQuantity::A);
-    state_.B[i] = at(TaonQuantity::B);
-    state_.C[i] = at(TaonQuantity::C);
-    state_.D[i] = at(TaonQuantity::D);
-    state_.X[i] = state_.CurX[i] = at(TaonQuantity::X);
-    state_.Y[i] = state_.CurY[i] = at(TaonQuantity::Y);
-    state_.CurSpeedX[i] = at(TaonQuantity::SpeedX);
-    state_.CurSpeedY[i] = at(TaonQuantity::SpeedY);
-  }
+  return table;
 }
 
-void TMainForm::LoadTable() {
-  ReadTable();
-  ShowTable();
-  SyncNextFromCur(state_);
-  state_.Different = kPresetDifferent;
-  ShowDifferent();
-}
+// Every edit is read before anything is stored, so a bad text leaves the state as it was.
+void TMainForm::LoadTable() { LoadPreset(ReadTable()); }
 
 void TMainForm::LoadPreset(const PresetTable& table) {
   LoadPresetIntoState(table, state_);

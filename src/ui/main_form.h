@@ -77,7 +77,7 @@ class TMainForm : public QMainWindow {
 
   // The parameter table.
   void ShowTable();
-  void ReadTable();
+  PresetTable ReadTable() const;  // the table's numbers; throws at the first that is none
   void LoadTable();
   void LoadPreset(const PresetTable& table);
   void FinishRefresh();
