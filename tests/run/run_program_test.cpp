@@ -342,6 +342,30 @@ TEST(RunProgram, AfterAStepErrorTheOutputsHoldTheLastCompletedState) {
   EXPECT_EQ(result.out, zeros + "Different\t0\n");
 }
 
+TEST(RunProgram, APlotThatFailsAfterAStepKeepsTheStateOfThatStep) {
+  // Taon 1 far out and fast: its pixel offset at Sc1 fits 64 bits at the start, not after
+  // the first step.
+  TaonState start;
+  LoadPresetIntoState(*PresetFor(Structure::Rocket), start);
+  start.X[0] = start.CurX[0] = start.NextX[0] = 1.7e17L;
+  start.CurSpeedX[0] = start.NextSpeedX[0] = 1e22L;
+  ScratchFolder folder;
+  WriteTaonFile(folder.Path("fast.tess"), RecordOfState(start));
+  const ProgramResult result =
+      RunProgram({"--file", folder.Path("fast.tess"), "--structure", "Rocket", "--steps", "5",
+                  "--png", folder.Path("p.png"), "--out", folder.Path("out.tess")});
+  EXPECT_EQ(result.exitStatus, 1);
+  EXPECT_EQ(result.err, "error in the plot after step 1: Invalid floating point operation\n");
+
+  TaonState stepped = start;
+  StepOptions rocket;
+  rocket.structure = Structure::Rocket;
+  Step(stepped, rocket);
+  const TaonRecord out = ReadTaonFile(folder.Path("out.tess"));
+  EXPECT_EQ(out.bytes, RecordOfState(stepped).bytes);
+  EXPECT_GT(out.Get(RecordRow::X, 0), 5e18L);  // beyond the 64-bit range at Sc1
+}
+
 // ---- The picture ----
 
 constexpr QRgb kBlack = 0xff000000;
