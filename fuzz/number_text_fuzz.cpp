@@ -18,16 +18,15 @@
 
 #include "model/error.h"
 #include "model/extended.h"
+#include "state_bytes.h"
 #include "text/number_text.h"
 
 namespace {
 
 using tessaline::Extended;
 
-bool SameValue(Extended a, Extended b) {
-  // The 10 value bytes; == would call -0 and 0 the same and fail on every NaN.
-  return std::memcmp(&a, &b, 10) == 0;
-}
+// By the 10 value bytes: == would call -0 and 0 the same and fail on every NaN.
+using tessaline::testing::SameBits;
 
 void CheckRoundTrip(Extended value, char separator) {
   const std::string first = tessaline::NumberToText(value, separator);
@@ -46,7 +45,7 @@ void CheckRoundTrip(Extended value, char separator) {
     return;
   }
   if (second != first) __builtin_trap();
-  if (!SameValue(tessaline::TextToNumber(second, separator), read)) __builtin_trap();
+  if (!SameBits(tessaline::TextToNumber(second, separator), read)) __builtin_trap();
 }
 
 }  // namespace

@@ -20,9 +20,7 @@
 #include "model/taon_state.h"
 #include "model/time_step.h"
 #include "state_bytes.h"
-#ifdef TESSALINE_FUZZ_SCREEN_OFFSET
 #include "view/screen_offset.h"
-#endif
 
 namespace {
 
@@ -42,7 +40,6 @@ std::uint8_t OptionByte(const std::uint8_t* data, std::size_t size, std::size_t 
   return at < size ? data[at] : 0;
 }
 
-#ifdef TESSALINE_FUZZ_SCREEN_OFFSET
 void CheckScreenOffset(Extended coordinate) {
   for (const Extended factor : tessaline::kScaleFactors) {
     try {
@@ -55,7 +52,6 @@ void CheckScreenOffset(Extended coordinate) {
     }
   }
 }
-#endif
 
 }  // namespace
 
@@ -104,11 +100,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
   }
 
-#ifdef TESSALINE_FUZZ_SCREEN_OFFSET
   for (int i = 0; i < tessaline::kTaonCount; ++i) {
     CheckScreenOffset(state.X[i]);
     CheckScreenOffset(state.Y[i]);
   }
-#endif
   return 0;
 }
