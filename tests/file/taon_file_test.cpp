@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "model/error.h"
+#include "error_message.h"
 
 namespace tessaline {
 namespace {
@@ -52,16 +52,7 @@ ByteVector Pattern(std::size_t size) {
   return bytes;
 }
 
-// The message of the TessalineError that f throws, or "" when it throws none.
-template <typename F>
-std::string MessageOf(F&& f) {
-  try {
-    f();
-  } catch (const TessalineError& error) {
-    return error.what();
-  }
-  return "";
-}
+using testing::MessageOf;
 
 mode_t PermissionsOf(const std::string& path) {
   struct stat status {};

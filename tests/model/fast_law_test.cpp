@@ -14,10 +14,10 @@
 #include <string>
 #include <vector>
 
-#include "model/error.h"
 #include "model/literal_step.h"
 #include "model/time_step.h"
 #include "presets/preset_tables.h"
+#include "error_message.h"
 #include "law_choices.h"
 #include "state_bytes.h"
 
@@ -26,6 +26,7 @@ namespace {
 
 using testing::StateBytes;
 using testing::ValueBytes;
+using testing::MessageOf;
 
 // An arithmetic policy that runs unchecked and writes down the argument of every logl and
 // expl call, by its bits.
@@ -93,16 +94,6 @@ TaonState RandomState(std::mt19937_64& random, bool shared_values) {
   return s;
 }
 
-// The message of the error that step throws, or "" when it succeeds.
-std::string ErrorOf(const std::function<void()>& step) {
-  try {
-    step();
-  } catch (const TessalineError& e) {
-    return e.what();
-  }
-  return "";
-}
-
 // Runs Step and LiteralStep side by side from one state and expects the same state bytes
 // and label text after every step, or the same error at the same step with both states left
 // as they were. Returns the index of the step that failed, or -1.
@@ -112,8 +103,8 @@ int ExpectSameRun(const TaonState& start, const StepOptions& options, int steps)
     const std::string before = StateBytes(literal);
     std::optional<std::string> fast_text, literal_text;
     const std::string literal_error =
-        ErrorOf([&] { literal_text = LiteralStep(literal, options); });
-    const std::string fast_error = ErrorOf([&] { fast_text = Step(fast, options); });
+        MessageOf([&] { literal_text = LiteralStep(literal, options); });
+    const std::string fast_error = MessageOf([&] { fast_text = Step(fast, options); });
     EXPECT_EQ(fast_error, literal_error) << "step " << n;
     EXPECT_EQ(fast_text, literal_text) << "step " << n;
     EXPECT_TRUE(StateBytes(fast) == StateBytes(literal)) << "states differ after step " << n;
@@ -329,7 +320,7 @@ TEST(FastLaw, FaultsGiveTheLiteralMessageAtTheSameStep) {
     EXPECT_EQ(failed_at > 0, c.later) << "failed at step " << failed_at;
     TaonState fast = state;
     for (int n = 0; n < failed_at; ++n) Step(fast, options);
-    EXPECT_EQ(ErrorOf([&] { Step(fast, options); }), c.message);
+    EXPECT_EQ(MessageOf([&] { Step(fast, options); }), c.message);
   }
 }
 

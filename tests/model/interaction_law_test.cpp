@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "model/error.h"
 #include "model/fp_check.h"
 #include "law_choices.h"
+#include "error_message.h"
 #include "state_bytes.h"
 
 namespace tessaline {
@@ -18,6 +18,7 @@ namespace {
 using testing::AllLawChoices;
 using testing::LawChoice;
 using testing::LawChoiceName;
+using testing::MessageOf;
 using testing::ValueBytes;
 
 // Seven taons at the start-up places with varied parameters, none of them at a distance where
@@ -189,12 +190,7 @@ TEST_P(EveryLaw, ZeroCStillDividesByZero) {
   const LawChoice c = GetParam();
   TaonState s = VariedState();
   s.C[4] = 0.0L;
-  try {
-    ForceX(s, 0, c.structure, c.form);
-    FAIL() << "no error";
-  } catch (const TessalineError& e) {
-    EXPECT_STREQ(e.what(), kDivisionByZeroMessage);
-  }
+  EXPECT_EQ(MessageOf([&] { ForceX(s, 0, c.structure, c.form); }), kDivisionByZeroMessage);
 }
 
 INSTANTIATE_TEST_SUITE_P(AllStructuresAndForms, EveryLaw, ::testing::ValuesIn(AllLawChoices()),
@@ -264,12 +260,7 @@ TEST(InteractionLaw, FaultsNameTheFirstFailingOperation) {
     SCOPED_TRACE(c.name);
     TaonState s = VariedState();
     c.spoil(s);
-    try {
-      ForceX(s, 0, c.structure, c.form);
-      ADD_FAILURE() << "no error";
-    } catch (const TessalineError& e) {
-      EXPECT_STREQ(e.what(), c.message);
-    }
+    EXPECT_EQ(MessageOf([&] { ForceX(s, 0, c.structure, c.form); }), c.message);
   }
 }
 
@@ -279,12 +270,7 @@ TEST(InteractionLaw, PowerFaults) {
     const char* message;
   };
   for (const Case& c : {Case{0.0L, kDivisionByZeroMessage}, Case{-2.0L, kInvalidOperationMessage}}) {
-    try {
-      Power(c.x, 2.0L);
-      ADD_FAILURE() << "no error for " << static_cast<double>(c.x);
-    } catch (const TessalineError& e) {
-      EXPECT_STREQ(e.what(), c.message);
-    }
+    EXPECT_EQ(MessageOf([&] { Power(c.x, 2.0L); }), c.message) << static_cast<double>(c.x);
   }
 }
 

@@ -6,9 +6,9 @@
 #include <limits>
 #include <string>
 
-#include "model/error.h"
 #include "model/fp_check.h"
 #include "model/interaction_law.h"
+#include "error_message.h"
 #include "state_bytes.h"
 
 namespace tessaline {
@@ -16,6 +16,7 @@ namespace {
 
 using testing::StateBytes;
 using testing::ValueBytes;
+using testing::MessageOf;
 
 // A loaded state (Next equal to Cur, X equal to CurX) with all seven taons active and moving
 // at different speeds.
@@ -180,12 +181,7 @@ TEST(TimeStep, FailedStepLeavesTheStateAsItWas) {
       s.CurY[5] = s.Y[5] = s.NextY[5] = s.CurY[6];
     }
     const std::string before = StateBytes(s);
-    try {
-      Step(s, Options(Structure::TableOfData));
-      ADD_FAILURE() << "no error";
-    } catch (const TessalineError& e) {
-      EXPECT_STREQ(e.what(), c.message);
-    }
+    EXPECT_EQ(MessageOf([&] { Step(s, Options(Structure::TableOfData)); }), c.message);
     EXPECT_EQ(StateBytes(s), before);
   }
 }
@@ -195,12 +191,7 @@ TEST(TimeStep, OverflowInTheStepsOwnArithmetic) {
   s.CurSpeedX[0] = s.NextSpeedX[0] = std::numeric_limits<Extended>::max();
   s.Different = 4.0L;
   const std::string before = StateBytes(s);
-  try {
-    Step(s, Options(Structure::ElementarySwifter));
-    ADD_FAILURE() << "no error";
-  } catch (const TessalineError& e) {
-    EXPECT_STREQ(e.what(), kOverflowMessage);
-  }
+  EXPECT_EQ(MessageOf([&] { Step(s, Options(Structure::ElementarySwifter)); }), kOverflowMessage);
   EXPECT_EQ(StateBytes(s), before);
 }
 

@@ -12,10 +12,10 @@
 #include <vector>
 
 #include "file/taon_file.h"
-#include "model/error.h"
 #include "model/time_step.h"
 #include "presets/preset_tables.h"
 #include "run/run_options.h"
+#include "error_message.h"
 #include "run_support.h"
 #include "state_bytes.h"
 
@@ -23,6 +23,7 @@ namespace tessaline {
 namespace {
 
 using testing::Hex;
+using testing::MessageOf;
 using testing::ScratchFolder;
 using testing::StateBytes;
 using testing::ValueBytes;
@@ -166,11 +167,7 @@ TEST(BatchRun, StepErrorStopsWithTheLastCompletedState) {
   std::string message;
   while (message.empty() && failing < 100) {
     ++failing;
-    try {
-      Step(expected, stepOptions);
-    } catch (const TessalineError& error) {
-      message = error.what();
-    }
+    message = MessageOf([&] { Step(expected, stepOptions); });
   }
   ASSERT_FALSE(message.empty());
   ASSERT_GT(failing, 1);

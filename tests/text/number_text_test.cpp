@@ -15,12 +15,14 @@
 #include <string_view>
 
 #include "model/error.h"
+#include "error_message.h"
 
 namespace tessaline {
 namespace {
 
 using namespace std::string_view_literals;
 using Limits = std::numeric_limits<Extended>;
+using testing::MessageOf;
 
 constexpr char kSeparators[] = {',', '.'};
 
@@ -215,14 +217,9 @@ TEST(TextToNumber, RefusesEverythingElseWithTheWholeText) {
     for (const std::string_view comma_text : cases) {
       const std::string text = WithSeparator(comma_text, separator);
       SCOPED_TRACE("text '" + text + "'");
-      try {
-        const Extended value = TextToNumber(text, separator);
-        ADD_FAILURE() << "read as " << static_cast<double>(value);
-      } catch (const TessalineError& error) {
-        // what() is a C string, so a text with a NUL shows up to the NUL.
-        const std::string expected = "'" + text + "' is not a valid floating point value";
-        EXPECT_STREQ(error.what(), expected.c_str());
-      }
+      // The message is a C string, so a text with a NUL shows up to the NUL.
+      const std::string expected = "'" + text + "' is not a valid floating point value";
+      EXPECT_STREQ(MessageOf([&] { TextToNumber(text, separator); }).c_str(), expected.c_str());
     }
   }
 }

@@ -5,8 +5,8 @@
 #include <limits>
 #include <optional>
 
+#include "error_message.h"
 #include "form_fixture.h"
-#include "model/error.h"
 #include "model/fp_check.h"
 #include "view/screen_offset.h"
 
@@ -60,12 +60,7 @@ TEST(ScreenOffset, RoundsToTheNearestTiesToEvenAndSaturatesFarOffsets) {
     if (c.offset) {
       EXPECT_EQ(ScreenOffset(c.coordinate, c.factor), *c.offset);
     } else {
-      try {
-        ScreenOffset(c.coordinate, c.factor);
-        ADD_FAILURE() << "no error";
-      } catch (const TessalineError& error) {
-        EXPECT_STREQ(error.what(), c.message);
-      }
+      EXPECT_EQ(MessageOf([&] { ScreenOffset(c.coordinate, c.factor); }), c.message);
     }
   }
 }
