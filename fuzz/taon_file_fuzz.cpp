@@ -17,6 +17,7 @@
 #include "model/error.h"
 #include "model/extended.h"
 #include "model/taon_state.h"
+#include "state_bytes.h"
 
 namespace {
 
@@ -24,7 +25,6 @@ using tessaline::Extended;
 using tessaline::kTaonCount;
 using tessaline::kTaonRecordSize;
 using tessaline::RecordRow;
-using tessaline::TaonArray;
 using tessaline::TaonRecord;
 using tessaline::TaonState;
 
@@ -59,11 +59,7 @@ constexpr Extended kMarker = -1234.5678L;
 
 TaonState MarkedState() {
   TaonState state;
-  for (TaonArray* array : {&state.A, &state.B, &state.C, &state.D, &state.X, &state.Y,
-                           &state.CurX, &state.CurY, &state.CurSpeedX, &state.CurSpeedY,
-                           &state.NextX, &state.NextY, &state.NextSpeedX, &state.NextSpeedY}) {
-    array->fill(kMarker);
-  }
+  for (const auto array : tessaline::testing::kAllArrays) (state.*array).fill(kMarker);
   state.ScreenX.fill(-77);
   state.ScreenY.fill(88);
   state.Different = kMarker;

@@ -13,10 +13,8 @@ std::string ValueBytes(Extended value) {
 
 std::string StateBytes(const TaonState& s) {
   std::string out;
-  for (const TaonArray* array :
-       {&s.A, &s.B, &s.C, &s.D, &s.X, &s.Y, &s.CurX, &s.CurY, &s.CurSpeedX, &s.CurSpeedY,
-        &s.NextX, &s.NextY, &s.NextSpeedX, &s.NextSpeedY})
-    for (Extended v : *array) out += ValueBytes(v);
+  for (const auto array : kAllArrays)
+    for (Extended v : s.*array) out += ValueBytes(v);
   out += ValueBytes(s.Different);
   out.append(reinterpret_cast<const char*>(s.ScreenX.data()), sizeof s.ScreenX);
   out.append(reinterpret_cast<const char*>(s.ScreenY.data()), sizeof s.ScreenY);

@@ -9,6 +9,14 @@
 
 namespace tessaline::testing {
 
+// Every array of numbers that the state holds.
+inline constexpr TaonArray TaonState::*kAllArrays[] = {
+    &TaonState::A,         &TaonState::B,         &TaonState::C,         &TaonState::D,
+    &TaonState::X,         &TaonState::Y,         &TaonState::CurX,      &TaonState::CurY,
+    &TaonState::CurSpeedX, &TaonState::CurSpeedY, &TaonState::NextX,     &TaonState::NextY,
+    &TaonState::NextSpeedX, &TaonState::NextSpeedY,
+};
+
 // The 10 value bytes of one number (the 6 padding bytes of a long double are left out).
 std::string ValueBytes(Extended value);
 

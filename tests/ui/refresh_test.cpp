@@ -13,10 +13,7 @@ using RefreshTest = FormTest;
 
 // Puts a value into every number of the state that no load leaves alone by chance.
 void Scramble(TaonState& s) {
-  for (TaonArray* array : {&s.A, &s.B, &s.C, &s.D, &s.X, &s.Y, &s.CurX, &s.CurY, &s.CurSpeedX,
-                           &s.CurSpeedY, &s.NextX, &s.NextY, &s.NextSpeedX, &s.NextSpeedY}) {
-    array->fill(77.25L);
-  }
+  for (const auto array : kAllArrays) (s.*array).fill(77.25L);
   s.Different = 3.0L;
   s.StepCount = 41;
 }
