@@ -40,7 +40,6 @@ class FileTest : public FormTest {
     services.openNames.push_back(path);
     Action("Open1")->trigger();
   }
-  void Select(const char* structure) { Button(QString::fromLatin1(structure))->click(); }
 
   // A record whose numbers have more digits than the table shows, with the unused bytes set.
   static TaonRecord OddRecord() {
@@ -61,21 +60,21 @@ TEST_F(FileTest, SaveBeforeAnyRefreshWritesZeroBytesWhichOpenLoadsAsZeros) {
   Save(PathFor("zero.tess"));
   EXPECT_EQ(Contents(PathFor("zero.tess")), QByteArray(576, '\0'));
 
-  Select("Rocket");
+  Click("Rocket");
   Open(PathFor("zero.tess"));
   ASSERT_TRUE(services.errors.isEmpty()) << services.errors.join(' ').toStdString();
   EXPECT_EQ(Hex(StateBytes(State())), Hex(StateBytes(TaonState{.Stopped = true})));
   EXPECT_EQ(Edit("EditSpeedY", 4)->text(), "0");
   EXPECT_EQ(Find<QLineEdit>("EditDifferent")->text(), "0");
 
-  Select("TableOfData");
+  Click("TableOfData");
   Open(PathFor("zero.tess"));
   EXPECT_TRUE(SameBits(State().Different, kPresetDifferent));
   EXPECT_EQ(form->fileRecord().bytes, TaonRecord().bytes);
 }
 
 TEST_F(FileTest, SaveWritesTheInitialConditionsOfTheLastRefreshEvenDuringAndAfterARun) {
-  Select("Rocket");
+  Click("Rocket");
   Click("Refresh");
   const TaonRecord expected = RecordOf(*PresetFor(Structure::Rocket));
 
@@ -93,7 +92,7 @@ TEST_F(FileTest, SaveWritesTheInitialConditionsOfTheLastRefreshEvenDuringAndAfte
 // Refresh writes the numbers of the record and leaves its six unused bytes as they were.
 TEST_F(FileTest, RefreshKeepsTheUnusedBytesOfTheRecordOpened) {
   Write(PathFor("odd.tess"), BytesOfRecord(OddRecord()));
-  Select("Rocket");
+  Click("Rocket");
   Open(PathFor("odd.tess"));
   Click("Refresh");
   Save(PathFor("saved.tess"));
@@ -106,7 +105,7 @@ TEST_F(FileTest, RefreshKeepsTheUnusedBytesOfTheRecordOpened) {
 class OpenThenSave : public FileTest, public ::testing::WithParamInterface<const char*> {};
 
 TEST_P(OpenThenSave, SavesTheFirst576BytesOfTheFileOpened) {
-  Select(GetParam());
+  Click(GetParam());
   QByteArray file = BytesOfRecord(OddRecord());
   file.append(QByteArray(24, '\x7f'));  // a longer file is accepted
   Write(PathFor("f.tess"), file);
@@ -174,7 +173,7 @@ TEST_F(FileTest, AFileOfOneByteMoreLoads) {
   QByteArray file = BytesOfRecord(OddRecord());
   file.append('\1');
   Write(PathFor("long.tess"), file);
-  Select("BaronM");
+  Click("BaronM");
   RunUntilCount(50);
   ASSERT_GT(LitPixels(), kTaonCount);  // trails
   Open(PathFor("long.tess"));
@@ -204,7 +203,7 @@ TEST_F(FileTest, ANanInTheARowIsShownAndStopsOpenAtThePlot) {
   for (const char* structure : {"Sling1", "TableOfData"}) {
     SCOPED_TRACE(structure);
     services.errors.clear();
-    Select(structure);
+    Click(structure);
     Open(PathFor("nan.tess"));
     EXPECT_EQ(Edit("EditA", 1)->text(), "NAN");
     // One error: the plot fails, and the table's load after it does not run.
@@ -225,7 +224,7 @@ TEST_F(FileTest, AnInfinityInTheBRowStopsOnlyTheTablesLoad) {
   for (const char* structure : {"Sling1", "TableOfData"}) {
     SCOPED_TRACE(structure);
     services.errors.clear();
-    Select(structure);
+    Click(structure);
     Open(PathFor("inf.tess"));
     const bool table = QString::fromLatin1(structure) == "TableOfData";
     EXPECT_EQ(services.errors,
@@ -239,7 +238,7 @@ TEST_F(FileTest, AnInfinityInTheBRowStopsOnlyTheTablesLoad) {
 
 TEST_F(FileTest, AFailedSaveLeavesTheOldFileAsItWas) {
   Write(PathFor("old.tess"), BytesOfRecord(OddRecord()));
-  Select("Rocket");
+  Click("Rocket");
   Click("Refresh");
 
   // A file size limit below one record makes the write fail, also for root; the signal that

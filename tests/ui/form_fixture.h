@@ -6,6 +6,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QColor>
+#include <QExposeEvent>
+#include <QWindow>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QStyle>
@@ -129,6 +131,20 @@ class FormTest : public ::testing::Test {
   void Click(const QString& name) const { Button(name)->click(); }
   void Type(const QString& edit, const QString& text) const {
     Find<QLineEdit>(edit)->setText(text);
+  }
+  // A number text written with a point, in the form's decimal separator.
+  QString Localised(QString text) const {
+    return text.replace(QLatin1Char('.'), QLatin1Char(form->separator()));
+  }
+
+  // What the system sends when the window needs painting, and when it becomes active.
+  void Expose() const {
+    QExposeEvent expose{QRegion(form->rect())};
+    QCoreApplication::sendEvent(form->windowHandle(), &expose);
+  }
+  void Activate() const {
+    QEvent activate(QEvent::WindowActivate);
+    QCoreApplication::sendEvent(form.get(), &activate);
   }
 
   Look CurrentLook() const {

@@ -352,17 +352,14 @@ TEST_F(LayoutTest, StartUpStateIsShownInTheFiftySevenEdits) {
   };
   const char* kEdits[8] = {"EditA", "EditB", "EditC",      "EditD",
                            "EditX", "EditY", "EditSpeedX", "EditSpeedY"};
-  const auto localised = [&](const char* text) {
-    return QString::fromLatin1(text).replace(QLatin1Char('.'), QLatin1Char(form->separator()));
-  };
   for (int row = 0; row < 8; ++row) {
     for (int taon = 1; taon <= 7; ++taon) {
       EXPECT_EQ(Edit(QString::fromLatin1(kEdits[row]), taon)->text(),
-                localised(kRows[row][taon - 1]))
+                Localised(QString::fromLatin1(kRows[row][taon - 1])))
           << kEdits[row] << taon;
     }
   }
-  EXPECT_EQ(Find<QLineEdit>("EditDifferent")->text(), localised("0.0005"));
+  EXPECT_EQ(Find<QLineEdit>("EditDifferent")->text(), Localised("0.0005"));
 
   // The state holds the same numbers, settled, with the run stopped and nothing counted.
   const PresetTable& start = StartUpTable();

@@ -4,7 +4,6 @@
 // seed; TESSALINE_MONKEY_TRACE=1 prints every action as it starts. A run lasts a number of
 // passes of its loop, never a time, so one seed gives the same actions on any machine.
 #include <QElapsedTimer>
-#include <QExposeEvent>
 #include <QFile>
 #include <QFileInfo>
 #include <QPointer>
@@ -406,16 +405,6 @@ class MonkeyTest : public FormTest {
     QTest::keyClick(target, Qt::Key_Escape);
     if (running && !State().Stopped) Fail("Escape did not stop the run");
     if (!running && goPresses_ != presses) Fail("Escape activated Go with no run in progress");
-  }
-
-  void Expose() {
-    QExposeEvent expose{QRegion(form->rect())};
-    QCoreApplication::sendEvent(form->windowHandle(), &expose);
-  }
-
-  void Activate() {
-    QEvent activate(QEvent::WindowActivate);
-    QCoreApplication::sendEvent(form.get(), &activate);
   }
 
   QString PickName() {

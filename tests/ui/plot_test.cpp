@@ -79,13 +79,6 @@ class PlotTest : public FormTest {
     Click("Refresh");
     ASSERT_TRUE(services.errors.isEmpty()) << services.errors.join(' ').toStdString();
   }
-  QString Localised(QString text) const {
-    return text.replace(QLatin1Char('.'), QLatin1Char(form->separator()));
-  }
-  void Activate() {
-    QEvent activate(QEvent::WindowActivate);
-    QCoreApplication::sendEvent(form.get(), &activate);
-  }
 };
 
 struct PixelCase {

@@ -2,7 +2,6 @@
 // redraws that the system asks for.
 #include <QCheckBox>
 #include <QElapsedTimer>
-#include <QExposeEvent>
 #include <QLabel>
 #include <QStyle>
 #include <QTest>
@@ -277,16 +276,14 @@ TEST_F(RunTest, OwnRepaintsKeepTheTrailsButExposeAndActivationEraseThem) {
   // What the screen shows is the image, trails and all.
   EXPECT_EQ(form->field().grab().toImage().convertToFormat(QImage::Format_RGB32), Field());
 
-  QExposeEvent expose{QRegion(form->rect())};
-  QCoreApplication::sendEvent(form->windowHandle(), &expose);
+  Expose();
   EXPECT_LE(LitPixels(), kTaonCount);
   EXPECT_GE(LitPixels(), 1);
 
   const std::int64_t from = State().StepCount;
   RunUntil([&] { return State().StepCount >= from + 200; });
   ASSERT_GT(LitPixels(), kTaonCount);
-  QEvent activate(QEvent::WindowActivate);
-  QCoreApplication::sendEvent(form.get(), &activate);
+  Activate();
   EXPECT_LE(LitPixels(), kTaonCount);
 }
 
