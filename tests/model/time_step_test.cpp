@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cfenv>
 #include <cstdint>
 #include <limits>
 #include <string>
@@ -196,13 +197,19 @@ TEST(TimeStep, OverflowInTheStepsOwnArithmetic) {
 }
 
 TEST(TimeStep, TwoRunsFromOneStateAreBitIdentical) {
-  TaonState a = MovingState();
-  TaonState b = MovingState();
-  for (int n = 0; n < 200; ++n) {
-    Step(a, Options(Structure::TableOfData, HandBrake::Brake3));
-    Step(b, Options(Structure::TableOfData, HandBrake::Brake3));
-  }
-  EXPECT_EQ(StateBytes(a), StateBytes(b));
+  // One run after the other, with other work between: nothing a step keeps from the last
+  // one (a cache, the flags, the rounding) may reach the next run.
+  const auto run = [] {
+    TaonState s = MovingState();
+    for (int n = 0; n < 200; ++n) Step(s, Options(Structure::TableOfData, HandBrake::Brake3));
+    return StateBytes(s);
+  };
+  const std::string first = run();
+  TaonState other = MovingState();
+  other.B[2] = 0.7L;
+  for (int n = 0; n < 50; ++n) Step(other, Options(Structure::Rocket, HandBrake::Brake5));
+  std::feraiseexcept(FE_INEXACT | FE_UNDERFLOW);
+  EXPECT_EQ(run(), first);
 }
 
 TEST(TimeStep, CountsPastThe32BitRangeAndShowsTheCountOnlyWhenAsked) {
