@@ -89,6 +89,19 @@ TEST_F(FileTest, SaveWritesTheInitialConditionsOfTheLastRefreshEvenDuringAndAfte
   EXPECT_EQ(Contents(PathFor("after.tess")), BytesOfRecord(expected));
 }
 
+TEST_F(FileTest, ASaveThatFailsDuringARunShowsItsErrorAndTheRunGoesOn) {
+  std::int64_t failedAt = -1;
+  RunUntil([&] {
+    if (failedAt < 0 && State().StepCount >= 20) {
+      Save(PathFor("missing/a.tess"));
+      failedAt = State().StepCount;
+    }
+    return failedAt >= 0 && State().StepCount >= failedAt + 20;
+  });
+  EXPECT_EQ(services.errors, QStringList{"File not found."});
+  EXPECT_GE(State().StepCount, failedAt + 20);
+}
+
 // Refresh writes the numbers of the record and leaves its six unused bytes as they were.
 TEST_F(FileTest, RefreshKeepsTheUnusedBytesOfTheRecordOpened) {
   Write(PathFor("odd.tess"), BytesOfRecord(OddRecord()));

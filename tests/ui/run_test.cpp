@@ -287,5 +287,26 @@ TEST_F(RunTest, OwnRepaintsKeepTheTrailsButExposeAndActivationEraseThem) {
   EXPECT_LE(LitPixels(), kTaonCount);
 }
 
+TEST_F(RunTest, APaintDuringARunErasesTheTrailsAndThePlotGoesOn) {
+  ShowActive();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+  int litBefore = 0, litAfter = -1;
+  std::int64_t paintedAt = -1;
+  RunUntil([&] {
+    if (paintedAt < 0 && State().StepCount >= 200) {
+      litBefore = LitPixels();
+      Expose();
+      litAfter = LitPixels();
+      paintedAt = State().StepCount;
+    }
+    return paintedAt >= 0 && State().StepCount >= paintedAt + 200;
+  });
+  EXPECT_GT(litBefore, kTaonCount);
+  EXPECT_GE(litAfter, 1);
+  EXPECT_LE(litAfter, kTaonCount);
+  EXPECT_GT(LitPixels(), kTaonCount);  // the trails grow again from where the taons are
+  EXPECT_TRUE(services.errors.isEmpty());
+}
+
 }  // namespace
 }  // namespace tessaline::testing
