@@ -147,6 +147,24 @@ TEST_F(RefreshTest, ABadTextStopsRefreshWithTheConversionMessageAndChangesNothin
   EXPECT_EQ(Field(), field);
 }
 
+// The table is read taon by taon, and within a taon from A to speed Y.
+TEST_F(RefreshTest, OfTwoBadTextsTheOneReadFirstIsReported) {
+  struct Case {
+    const char* first_edit;
+    const char* second_edit;
+  };
+  for (const Case c : {Case{"EditSpeedY1", "EditA2"}, Case{"EditB4", "EditD4"}}) {
+    SCOPED_TRACE(c.first_edit);
+    services.errors.clear();
+    Type(c.second_edit, "second");
+    Type(c.first_edit, "first");
+    Click("Refresh");
+    EXPECT_EQ(services.errors, QStringList{"'first' is not a valid floating point value."});
+    Type(c.first_edit, "1");
+    Type(c.second_edit, "1");
+  }
+}
+
 TEST_F(RefreshTest, AnEmptyEditIsRefusedWithTwoQuotes) {
   Type("EditSpeedX7", "");
   Click("Refresh");
