@@ -168,32 +168,34 @@ TEST(TimeStep, ForcesComeFromTheStartOfTheStep) {
 TEST(TimeStep, FailedStepLeavesTheStateAsItWas) {
   struct Case {
     const char* name;
-    int spoiled_taon;
+    void (*spoil)(TaonState&);
+    Structure structure;
     const char* message;
   };
-  for (const Case& c : {Case{"zero C of the last taon", 6, kDivisionByZeroMessage},
-                        Case{"two taons at one point late in the pass", 5, kDivisionByZeroMessage}}) {
+  const Case cases[] = {
+      {"zero C of the last taon", [](TaonState& s) { s.C[6] = 0.0L; }, Structure::TableOfData,
+       kDivisionByZeroMessage},
+      {"two taons at one point late in the pass",
+       [](TaonState& s) {
+         s.CurX[5] = s.X[5] = s.NextX[5] = s.CurX[6];
+         s.CurY[5] = s.Y[5] = s.NextY[5] = s.CurY[6];
+       },
+       Structure::TableOfData, kDivisionByZeroMessage},
+      {"overflow in the step's own arithmetic",
+       [](TaonState& s) {
+         s.CurSpeedX[0] = s.NextSpeedX[0] = std::numeric_limits<Extended>::max();
+         s.Different = 4.0L;
+       },
+       Structure::ElementarySwifter, kOverflowMessage},
+  };
+  for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     TaonState s = MovingState();
-    if (c.spoiled_taon == 6) {
-      s.C[6] = 0.0L;
-    } else {
-      s.CurX[5] = s.X[5] = s.NextX[5] = s.CurX[6];
-      s.CurY[5] = s.Y[5] = s.NextY[5] = s.CurY[6];
-    }
+    c.spoil(s);
     const std::string before = StateBytes(s);
-    EXPECT_EQ(MessageOf([&] { Step(s, Options(Structure::TableOfData)); }), c.message);
+    EXPECT_EQ(MessageOf([&] { Step(s, Options(c.structure)); }), c.message);
     EXPECT_EQ(StateBytes(s), before);
   }
-}
-
-TEST(TimeStep, OverflowInTheStepsOwnArithmetic) {
-  TaonState s = MovingState();
-  s.CurSpeedX[0] = s.NextSpeedX[0] = std::numeric_limits<Extended>::max();
-  s.Different = 4.0L;
-  const std::string before = StateBytes(s);
-  EXPECT_EQ(MessageOf([&] { Step(s, Options(Structure::ElementarySwifter)); }), kOverflowMessage);
-  EXPECT_EQ(StateBytes(s), before);
 }
 
 TEST(TimeStep, TwoRunsFromOneStateAreBitIdentical) {
