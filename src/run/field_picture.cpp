@@ -6,7 +6,7 @@
 
 #include "model/error.h"
 #include "view/field_plot.h"
-#include "view/screen_offset.h"
+#include "pixels/screen_offset.h"
 
 namespace tessaline {
 

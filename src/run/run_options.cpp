@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "presets/preset_tables.h"
-#include "view/screen_offset.h"
+#include "pixels/screen_offset.h"
 
 namespace tessaline {
 

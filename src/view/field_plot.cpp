@@ -1,6 +1,6 @@
 #include "view/field_plot.h"
 
-#include "view/screen_offset.h"
+#include "pixels/screen_offset.h"
 
 namespace tessaline {
 

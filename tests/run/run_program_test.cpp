@@ -19,7 +19,7 @@
 #include "presets/preset_tables.h"
 #include "run_support.h"
 #include "view/field_plot.h"
-#include "view/screen_offset.h"
+#include "pixels/screen_offset.h"
 
 namespace tessaline {
 namespace {

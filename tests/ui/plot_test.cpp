@@ -8,7 +8,7 @@
 #include "error_message.h"
 #include "form_fixture.h"
 #include "model/fp_check.h"
-#include "view/screen_offset.h"
+#include "pixels/screen_offset.h"
 
 namespace tessaline::testing {
 namespace {

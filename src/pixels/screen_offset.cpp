@@ -1,4 +1,4 @@
-#include "view/screen_offset.h"
+#include "pixels/screen_offset.h"
 
 #include <cmath>
 #include <limits>
