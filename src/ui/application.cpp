@@ -1,6 +1,7 @@
 #include "ui/application.h"
 
 #include <QApplication>
+#include <QCommandLineParser>
 #include <QFont>
 #include <QIcon>
 
@@ -20,6 +21,29 @@ void PrepareApplication() {
   for (const char* size : {"32", "48", "256"})
     icon.addFile(QStringLiteral(":/icons/tessaline-%1.png").arg(QLatin1String(size)));
   QApplication::setWindowIcon(icon);
+}
+
+StartRequest ReadStartArguments(const QStringList& arguments) {
+  QCommandLineParser parser;
+  parser.setApplicationDescription(
+      QStringLiteral("Tessaline, a bench for structures of seven pulling taons."));
+  const QCommandLineOption help = parser.addHelpOption();
+  parser.addPositionalArgument(QStringLiteral("file"),
+                               QStringLiteral("A taon file (.tess) to open at start."),
+                               QStringLiteral("[file]"));
+  StartRequest request;
+  if (!parser.parse(arguments)) {
+    request.error = parser.errorText();
+    return request;
+  }
+  if (parser.isSet(help)) parser.showHelp(0);
+  const QStringList files = parser.positionalArguments();
+  if (files.size() > 1) {
+    request.error = QStringLiteral("One file at most, not %1").arg(files.size());
+  } else if (!files.isEmpty()) {
+    request.file = files.constFirst();
+  }
+  return request;
 }
 
 }  // namespace tessaline

@@ -19,9 +19,13 @@
 #include <QTabWidget>
 #include <QToolButton>
 #include <algorithm>
+#include <type_traits>
 #include <vector>
 
+#include "model/structure.h"
+#include "ui/colours.h"
 #include "ui/lamp.h"
+#include "ui/mark_style.h"
 #include "ui/panel.h"
 #include "view/field_view.h"
 
@@ -42,14 +46,7 @@ struct FontRow {
 };
 constexpr FontRow kParentFont{};
 
-constexpr QRgb kNoColour = 0;  // every colour below is opaque, so 0 is free to mean "none"
-constexpr QRgb kGreen = 0xff008000;
-constexpr QRgb kMaroon = 0xff800000;
-constexpr QRgb kPurple = 0xff800080;
-constexpr QRgb kBlue = 0xff0000ff;
-constexpr QRgb kFuchsia = 0xffff00ff;
-constexpr QRgb kBlack = 0xff000000;
-constexpr QRgb kWhite = 0xffffffff;
+constexpr QRgb kNoColour = 0;  // every colour of the window is opaque, so 0 is free to mean "none"
 
 enum class Kind {
   Panel,
@@ -67,6 +64,33 @@ enum class Kind {
 
 constexpr int kNone = -1;
 
+template <typename Option>
+constexpr int Id(Option option) {
+  return static_cast<int>(option);
+}
+
+// Stores a control, or the radio group of a panel, in the member of FormControls that the
+// handlers use.
+using Binder = void (*)(FormControls& controls, QWidget* widget, QButtonGroup* group);
+
+template <typename Member>
+struct MemberOf;
+template <typename T>
+struct MemberOf<T* FormControls::*> {
+  using Type = T;
+};
+
+template <auto member>
+void Bind(FormControls& controls, QWidget* widget, QButtonGroup* group) {
+  using Type = typename MemberOf<decltype(member)>::Type;
+  if constexpr (std::is_same_v<Type, QButtonGroup>) {
+    controls.*member = group;
+  } else {
+    controls.*member = qobject_cast<Type*>(widget);
+    Q_ASSERT(controls.*member != nullptr);
+  }
+}
+
 struct ControlRow {
   Kind kind;
   const char* name;
@@ -79,70 +103,71 @@ struct ControlRow {
   int tabOrder = kNone;         // among the parent's children
   int id = kNone;               // a radio button's option within its parent's group
   bool checked = false;
+  Binder bind = nullptr;  // where the handlers find it; a panel's binder takes its radio group
 };
 
-// Siblings are listed back to front: a radio button lies over the group box drawn before it.
+// Siblings are listed back to front: a radio button lies over the group box drawn before it,
+// and the hand-brake panel over the top edge of the scale panel, so that Brake5 takes clicks
+// on the whole of its face.
 // Columns: kind, name, parent, left, top, width, height, caption, font, text colour,
-// background, tab order, radio id, selected at start.
+// background, tab order, radio id, selected at start, binding.
 // clang-format off
 const ControlRow kControls[] = {
-  {Kind::Panel, "Panel1", "", 493, 0, 298, 526, "", kParentFont},
+  {Kind::Panel, "Panel1", "", 493, 0, 298, 526, "", kParentFont, kNoColour, kNoColour, kNone, kNone, false, Bind<&FormControls::structures>},
 
   {Kind::Label, "Label1", "Panel1", 0, 0, 54, 27, "Time", {kSans, 23, true}, kFuchsia},
-  {Kind::Label, "LTime", "Panel1", 56, 0, 13, 27, "0", {kSans, 23, true}, kFuchsia},
+  {Kind::Label, "LTime", "Panel1", 56, 0, 13, 27, "0", {kSans, 23, true}, kFuchsia, kNoColour, kNone, kNone, false, Bind<&FormControls::LTime>},
   {Kind::Label, "Label2", "Panel1", 16, 32, 59, 16, "Different", {kSans, 13, true}},
-  {Kind::Edit, "EditDifferent", "Panel1", 8, 48, 81, 21, "", {kSans, 11, true}, kNoColour, kNoColour, 1},
-  {Kind::CheckBox, "ShowTime", "Panel1", 96, 32, 97, 17, "ShowTime", {kSans, 13, true}, kFuchsia, kNoColour, 4},
-  {Kind::PushButton, "NewDiff", "Panel1", 96, 48, 97, 25, "New Different", {kSans, 13, true}, kNoColour, kNoColour, 3},
-  {Kind::Panel, "Panel4", "Panel1", 200, 0, 89, 89, "Hand-brake", kParentFont, kNoColour, kNoColour, 18},
-  {Kind::Panel, "Panel3", "Panel1", 8, 80, 281, 57, "", kParentFont, kNoColour, kNoColour, 17},
+  {Kind::Edit, "EditDifferent", "Panel1", 8, 48, 81, 21, "", {kSans, 11, true}, kNoColour, kNoColour, 1, kNone, false, Bind<&FormControls::EditDifferent>},
+  {Kind::CheckBox, "ShowTime", "Panel1", 96, 32, 97, 17, "ShowTime", {kSans, 13, true}, kFuchsia, kNoColour, 4, kNone, false, Bind<&FormControls::ShowTime>},
+  {Kind::PushButton, "NewDiff", "Panel1", 96, 48, 97, 25, "New Different", {kSans, 13, true}, kNoColour, kNoColour, 3, kNone, false, Bind<&FormControls::NewDiff>},
+  {Kind::Panel, "Panel3", "Panel1", 8, 80, 281, 57, "", kParentFont, kNoColour, kNoColour, 17, kNone, false, Bind<&FormControls::scales>},
+  {Kind::Panel, "Panel4", "Panel1", 200, 0, 89, 89, "Hand-brake", kParentFont, kNoColour, kNoColour, 18, kNone, false, Bind<&FormControls::brakes>},
   {Kind::Label, "Label59", "Panel1", 24, 136, 242, 24, "T  a  b  l  e    of    d  a  t  a", {kSans, 19, true}, kBlue},
-  {Kind::PageControl, "PageControl1", "Panel1", 0, 160, 298, 190, "", {kSans, 11, false}, kBlack, kNoColour, 2},
+  {Kind::PageControl, "PageControl1", "Panel1", 0, 160, 298, 190, "", {kSans, 11, false}, kBlack, kNoColour, 2, kNone, false, Bind<&FormControls::PageControl1>},
   {Kind::GroupBox, "RadioGroup1", "Panel1", 8, 352, 281, 105, "Name of strukture of perpetuum mobile", {kSerif, 13, true}, kNoColour, kNoColour, 5},
 
-  // The Structure group; ids in the order of the Structure enumeration.
-  {Kind::RadioButton, "TableOfData", "Panel1", 16, 368, 113, 17, "TableOfData [1]", {kSerif, 13, true}, kBlue, kNoColour, 13, 0, true},
-  {Kind::RadioButton, "ReversibleRotor", "Panel1", 16, 384, 121, 17, "ReversibleRotor", {kSerif, 13, true}, kBlack, kNoColour, 12, 2},
-  {Kind::RadioButton, "DispersibleRotor", "Panel1", 16, 400, 121, 17, "DispersibleRotor", {kSans, 11, true}, kNoColour, kNoColour, 6, 3},
-  {Kind::RadioButton, "BaronM", "Panel1", 16, 416, 113, 17, "BaronM", {kSans, 11, true}, kNoColour, kNoColour, 7, 6},
-  {Kind::RadioButton, "ElementarySwifter", "Panel1", 16, 432, 121, 17, "ElementarySwifter", {kSerif, 13, true}, kNoColour, kNoColour, 15, 8},
-  {Kind::RadioButton, "Rocket", "Panel1", 160, 368, 81, 17, "Rocket", {kSans, 11, true}, kNoColour, kNoColour, 11, 1},
-  {Kind::RadioButton, "Sling1", "Panel1", 160, 384, 81, 17, "Sling1", {kSerif, 13, true}, kNoColour, kNoColour, 9, 4},
-  {Kind::RadioButton, "Sling2", "Panel1", 160, 400, 89, 17, "Sling2", {kSans, 11, true}, kNoColour, kNoColour, 10, 5},
-  {Kind::RadioButton, "BaronMandHorse", "Panel1", 160, 416, 121, 17, "BaronMandHorse", {kSans, 11, true}, kNoColour, kNoColour, 8, 7},
-  {Kind::RadioButton, "NoSwifter", "Panel1", 160, 432, 113, 17, "NoSwifter", {kSerif, 13, true}, kNoColour, kNoColour, 16, 9},
+  {Kind::RadioButton, "TableOfData", "Panel1", 16, 368, 113, 17, "TableOfData [1]", {kSerif, 13, true}, kBlue, kNoColour, 13, Id(Structure::TableOfData), true},
+  {Kind::RadioButton, "ReversibleRotor", "Panel1", 16, 384, 121, 17, "ReversibleRotor", {kSerif, 13, true}, kBlack, kNoColour, 12, Id(Structure::ReversibleRotor)},
+  {Kind::RadioButton, "DispersibleRotor", "Panel1", 16, 400, 121, 17, "DispersibleRotor", {kSans, 11, true}, kNoColour, kNoColour, 6, Id(Structure::DispersibleRotor)},
+  {Kind::RadioButton, "BaronM", "Panel1", 16, 416, 113, 17, "BaronM", {kSans, 11, true}, kNoColour, kNoColour, 7, Id(Structure::BaronM)},
+  {Kind::RadioButton, "ElementarySwifter", "Panel1", 16, 432, 121, 17, "ElementarySwifter", {kSerif, 13, true}, kNoColour, kNoColour, 15, Id(Structure::ElementarySwifter)},
+  {Kind::RadioButton, "Rocket", "Panel1", 160, 368, 81, 17, "Rocket", {kSans, 11, true}, kNoColour, kNoColour, 11, Id(Structure::Rocket)},
+  {Kind::RadioButton, "Sling1", "Panel1", 160, 384, 81, 17, "Sling1", {kSerif, 13, true}, kNoColour, kNoColour, 9, Id(Structure::Sling1)},
+  {Kind::RadioButton, "Sling2", "Panel1", 160, 400, 89, 17, "Sling2", {kSans, 11, true}, kNoColour, kNoColour, 10, Id(Structure::Sling2)},
+  {Kind::RadioButton, "BaronMandHorse", "Panel1", 160, 416, 121, 17, "BaronMandHorse", {kSans, 11, true}, kNoColour, kNoColour, 8, Id(Structure::BaronMandHorse)},
+  {Kind::RadioButton, "NoSwifter", "Panel1", 160, 432, 113, 17, "NoSwifter", {kSerif, 13, true}, kNoColour, kNoColour, 16, Id(Structure::NoSwifter)},
 
-  {Kind::Panel, "Panel2", "Panel1", 8, 456, 153, 65, "", kParentFont, kNoColour, kNoColour, 14},
-  {Kind::Shape, "ShapeRed", "Panel1", 160, 456, 33, 33, "", kParentFont},
-  {Kind::Shape, "ShapeLime", "Panel1", 160, 488, 33, 33, "", kParentFont},
-  {Kind::SpeedButton, "Refresh", "Panel1", 192, 456, 97, 33, "Refresh", {kSerif, 27, true}, kGreen},
-  {Kind::BitmapButton, "Go", "Panel1", 192, 488, 97, 33, "Go", {kSerif, 27, true}, kBlack, kNoColour, 0},
+  {Kind::Panel, "Panel2", "Panel1", 8, 456, 153, 65, "", kParentFont, kNoColour, kNoColour, 14, kNone, false, Bind<&FormControls::forms>},
+  {Kind::Shape, "ShapeRed", "Panel1", 160, 456, 33, 33, "", kParentFont, kNoColour, kNoColour, kNone, kNone, false, Bind<&FormControls::ShapeRed>},
+  {Kind::Shape, "ShapeLime", "Panel1", 160, 488, 33, 33, "", kParentFont, kNoColour, kNoColour, kNone, kNone, false, Bind<&FormControls::ShapeLime>},
+  {Kind::SpeedButton, "Refresh", "Panel1", 192, 456, 97, 33, "Refresh", {kSerif, 27, true}, kGreen, kNoColour, kNone, kNone, false, Bind<&FormControls::Refresh>},
+  {Kind::BitmapButton, "Go", "Panel1", 192, 488, 97, 33, "Go", {kSerif, 27, true}, kBlack, kNoColour, 0, kNone, false, Bind<&FormControls::Go>},
 
-  // The interaction forms, ids in the order of the InteractionForm enumeration.
   {Kind::GroupBox, "RadioGroup2", "Panel2", 0, 0, 153, 65, "FunctionForTOD", {kSans, 11, true}},
-  {Kind::RadioButton, "E", "Panel2", 0, 16, 57, 17, "E[2]", {kSerif, 13, true}, kBlue, kNoColour, 0, 0, true},
-  {Kind::RadioButton, "PE", "Panel2", 1, 40, 64, 17, "PE[or2]", {kSerif, 13, true}, kBlue, kNoColour, 1, 1},
-  {Kind::RadioButton, "PES", "Panel2", 65, 16, 80, 17, "PES[or2]", {kSerif, 13, true}, kBlue, kNoColour, 2, 2},
-  {Kind::RadioButton, "PESE", "Panel2", 65, 40, 80, 17, "PESE[or2]", {kSerif, 13, true}, kBlue, kNoColour, 3, 3},
+  {Kind::RadioButton, "E", "Panel2", 0, 16, 57, 17, "E[2]", {kSerif, 13, true}, kBlue, kNoColour, 0, Id(InteractionForm::E), true},
+  {Kind::RadioButton, "PE", "Panel2", 1, 40, 64, 17, "PE[or2]", {kSerif, 13, true}, kBlue, kNoColour, 1, Id(InteractionForm::PE)},
+  {Kind::RadioButton, "PES", "Panel2", 65, 16, 80, 17, "PES[or2]", {kSerif, 13, true}, kBlue, kNoColour, 2, Id(InteractionForm::PES)},
+  {Kind::RadioButton, "PESE", "Panel2", 65, 40, 80, 17, "PESE[or2]", {kSerif, 13, true}, kBlue, kNoColour, 3, Id(InteractionForm::PESE)},
 
-  // The scales; the strip of distances is a seventh button whose mark lies off the panel.
+  // The strip of distances is a seventh button whose mark lies off the panel.
   {Kind::GroupBox, "ScaleOfScreen", "Panel3", 0, 0, 281, 57, "Scale of screen", {kSerif, 13, true}},
-  {Kind::RadioButton, "Sc1", "Panel3", 8, 16, 41, 17, "Sc1", {kSerif, 13, true}, kNoColour, kNoColour, 0, 0, true},
-  {Kind::RadioButton, "Sc2", "Panel3", 48, 16, 41, 17, "Sc2", {kSerif, 13, true}, kNoColour, kNoColour, 1, 1},
-  {Kind::RadioButton, "Sc3", "Panel3", 88, 16, 41, 17, "Sc3", {kSerif, 13, true}, kNoColour, kNoColour, 2, 2},
-  {Kind::RadioButton, "Sc4", "Panel3", 128, 16, 41, 17, "Sc4", {kSerif, 13, true}, kNoColour, kNoColour, 3, 3},
-  {Kind::RadioButton, "Sc5", "Panel3", 168, 16, 41, 17, "Sc5", {kSerif, 13, true}, kNoColour, kNoColour, 4, 4},
-  {Kind::RadioButton, "Sc6", "Panel3", 208, 16, 41, 17, "Sc6", {kSerif, 13, true}, kNoColour, kNoColour, 5, 5},
-  {Kind::RadioButton, "RadioButton1", "Panel3", -16, 32, 297, 17, "          5          10         30         90        260      520", {kSerif, 13, true}, kNoColour, kNoColour, 6, FormControls::kNoScaleId},
+  {Kind::RadioButton, "Sc1", "Panel3", 8, 16, 41, 17, "Sc1", {kSerif, 13, true}, kNoColour, kNoColour, 0, Id(ScaleButton::Sc1), true},
+  {Kind::RadioButton, "Sc2", "Panel3", 48, 16, 41, 17, "Sc2", {kSerif, 13, true}, kNoColour, kNoColour, 1, Id(ScaleButton::Sc2)},
+  {Kind::RadioButton, "Sc3", "Panel3", 88, 16, 41, 17, "Sc3", {kSerif, 13, true}, kNoColour, kNoColour, 2, Id(ScaleButton::Sc3)},
+  {Kind::RadioButton, "Sc4", "Panel3", 128, 16, 41, 17, "Sc4", {kSerif, 13, true}, kNoColour, kNoColour, 3, Id(ScaleButton::Sc4)},
+  {Kind::RadioButton, "Sc5", "Panel3", 168, 16, 41, 17, "Sc5", {kSerif, 13, true}, kNoColour, kNoColour, 4, Id(ScaleButton::Sc5)},
+  {Kind::RadioButton, "Sc6", "Panel3", 208, 16, 41, 17, "Sc6", {kSerif, 13, true}, kNoColour, kNoColour, 5, Id(ScaleButton::Sc6)},
+  {Kind::RadioButton, "RadioButton1", "Panel3", -16, 32, 297, 17, "          5          10         30         90        260      520", {kSerif, 13, true}, kNoColour, kNoColour, 6, Id(ScaleButton::RadioButton1)},
 
-  // The hand-brake; the two group boxes hide the panel's caption.
+  // The two group boxes hide the panel's caption.
   {Kind::GroupBox, "RadioGroup3", "Panel4", -24, -40, 145, 41, "RadioGroup3", kParentFont},
   {Kind::GroupBox, "RadioGroup4", "Panel4", 0, 8, 89, 81, "", kParentFont},
-  {Kind::RadioButton, "Brake1", "Panel4", 0, 8, 89, 17, "Brake-0%", {kSerif, 11, true}, kWhite, kBlack, 2, 0, true},
-  {Kind::RadioButton, "Brake2", "Panel4", 0, 24, 89, 17, "Brake-0,01%", {kSerif, 11, true}, kWhite, kBlack, 5, 1},
-  {Kind::RadioButton, "Brake3", "Panel4", 0, 40, 89, 17, "Brake-0,1%", {kSerif, 11, true}, kWhite, kBlack, 6, 2},
-  {Kind::RadioButton, "Brake4", "Panel4", 0, 56, 89, 17, "Brake-1%", {kSerif, 11, true}, kWhite, kBlack, 3, 3},
-  {Kind::RadioButton, "Brake5", "Panel4", 0, 72, 89, 17, "Brake-10%", {kSerif, 11, true}, kWhite, kBlack, 4, 4},
+  {Kind::RadioButton, "Brake1", "Panel4", 0, 8, 89, 17, "Brake-0%", {kSerif, 11, true}, kWhite, kBlack, 2, Id(HandBrake::Brake1), true},
+  {Kind::RadioButton, "Brake2", "Panel4", 0, 24, 89, 17, "Brake-0,01%", {kSerif, 11, true}, kWhite, kBlack, 5, Id(HandBrake::Brake2)},
+  {Kind::RadioButton, "Brake3", "Panel4", 0, 40, 89, 17, "Brake-0,1%", {kSerif, 11, true}, kWhite, kBlack, 6, Id(HandBrake::Brake3)},
+  {Kind::RadioButton, "Brake4", "Panel4", 0, 56, 89, 17, "Brake-1%", {kSerif, 11, true}, kWhite, kBlack, 3, Id(HandBrake::Brake4)},
+  {Kind::RadioButton, "Brake5", "Panel4", 0, 72, 89, 17, "Brake-10%", {kSerif, 11, true}, kWhite, kBlack, 4, Id(HandBrake::Brake5)},
 };
 // clang-format on
 
@@ -209,11 +234,19 @@ void ApplyFont(QWidget& widget, const FontRow& row) {
   widget.setFont(font);
 }
 
+// The text colours hold for the enabled control only: a disabled one keeps the style's
+// greyed text, so Refresh and the other controls look disabled when they are. The mark of a
+// radio button or check box is drawn in the Text colour, which stays the style's dark one on
+// the box's light face, so the checked button stands out on every background.
 void ApplyColours(QWidget& widget, QRgb colour, QRgb background) {
   QPalette palette = widget.palette();
   if (colour != kNoColour) {
-    for (auto role : {QPalette::WindowText, QPalette::ButtonText, QPalette::Text}) {
-      palette.setColor(role, QColor::fromRgb(colour));
+    const bool marked = widget.inherits("QRadioButton") || widget.inherits("QCheckBox");
+    for (auto group : {QPalette::Active, QPalette::Inactive}) {
+      for (auto role : {QPalette::WindowText, QPalette::ButtonText, QPalette::Text}) {
+        if (role == QPalette::Text && marked) continue;
+        palette.setColor(group, role, QColor::fromRgb(colour));
+      }
     }
   }
   if (background != kNoColour) {
@@ -224,7 +257,17 @@ void ApplyColours(QWidget& widget, QRgb colour, QRgb background) {
   widget.setPalette(palette);
 }
 
-QWidget* CreateControl(Kind kind, QWidget* parent, const QString& caption) {
+// A radio button takes a click anywhere on its face, as the layout's buttons do, not only on
+// its mark and caption.
+class RadioButton : public QRadioButton {
+ public:
+  using QRadioButton::QRadioButton;
+
+ protected:
+  bool hitButton(const QPoint& pos) const override { return rect().contains(pos); }
+};
+
+QWidget* CreateControl(Kind kind, QWidget* parent, const QString& caption, QStyle* markStyle) {
   switch (kind) {
     case Kind::Panel: {
       auto* panel = new Panel(parent);
@@ -239,8 +282,11 @@ QWidget* CreateControl(Kind kind, QWidget* parent, const QString& caption) {
     }
     case Kind::Edit:
       return new QLineEdit(caption, parent);
-    case Kind::CheckBox:
-      return new QCheckBox(caption, parent);
+    case Kind::CheckBox: {
+      auto* box = new QCheckBox(caption, parent);
+      box->setStyle(markStyle);
+      return box;
+    }
     case Kind::PushButton:
     case Kind::BitmapButton: {
       auto* button = new QPushButton(caption, parent);
@@ -258,8 +304,11 @@ QWidget* CreateControl(Kind kind, QWidget* parent, const QString& caption) {
     }
     case Kind::GroupBox:
       return new QGroupBox(caption, parent);
-    case Kind::RadioButton:
-      return new QRadioButton(caption, parent);
+    case Kind::RadioButton: {
+      auto* button = new RadioButton(caption, parent);
+      button->setStyle(markStyle);
+      return button;
+    }
     case Kind::PageControl:
       return new QTabWidget(parent);
     case Kind::Shape:
@@ -281,27 +330,12 @@ class FormBuilder {
     controls_.field->setObjectName(QStringLiteral("Field"));
     controls_.field->move(0, 0);
     widgets_.insert(QString(), client);
+    markStyle_ = new MarkStyle(&form_);
 
     for (const ControlRow& row : kControls) AddControl(row);
     AddPages();
     AddMenu();
     ChainTabOrder();
-
-    controls_.LTime = Find<QLabel>("LTime");
-    controls_.EditDifferent = Find<QLineEdit>("EditDifferent");
-    controls_.ShowTime = Find<QCheckBox>("ShowTime");
-    controls_.NewDiff = Find<QPushButton>("NewDiff");
-    controls_.Refresh = Find<QToolButton>("Refresh");
-    controls_.Go = Find<QPushButton>("Go");
-    controls_.ShapeRed = Find<Lamp>("ShapeRed");
-    controls_.ShapeLime = Find<Lamp>("ShapeLime");
-    controls_.PageControl1 = Find<QTabWidget>("PageControl1");
-    controls_.structures = groups_.value(QStringLiteral("Panel1"));
-    controls_.forms = groups_.value(QStringLiteral("Panel2"));
-    controls_.scales = groups_.value(QStringLiteral("Panel3"));
-    controls_.brakes = groups_.value(QStringLiteral("Panel4"));
-    controls_.ShapeRed->setBrushColour(QColor::fromRgb(kMaroon));
-    controls_.ShapeLime->setBrushColour(QColor::fromRgb(kGreen));
     return controls_;
   }
 
@@ -313,7 +347,8 @@ class FormBuilder {
 
   void AddControl(const ControlRow& row) {
     QWidget* parent = widgets_.value(QString::fromLatin1(row.parent));
-    QWidget* widget = CreateControl(row.kind, parent, QString::fromLatin1(row.caption));
+    QWidget* widget =
+        CreateControl(row.kind, parent, QString::fromLatin1(row.caption), markStyle_);
     const QString name = QString::fromLatin1(row.name);
     widget->setObjectName(name);
     widget->setGeometry(row.left, row.top, row.width, row.height);
@@ -322,16 +357,18 @@ class FormBuilder {
     widgets_.insert(name, widget);
     if (row.tabOrder != kNone) tabOrders_.push_back({row.parent, row.tabOrder, widget, row.kind});
 
+    // Radio buttons form one exclusive group per panel; the group boxes are frames only.
+    QButtonGroup* group = nullptr;
+    if (row.kind == Kind::Panel) {
+      group = new QButtonGroup(&form_);
+      group->setExclusive(true);
+      groups_.insert(name, group);
+    }
     if (auto* button = qobject_cast<QRadioButton*>(widget)) {
-      // Radio buttons form one exclusive group per parent; the group boxes are frames only.
-      QButtonGroup*& group = groups_[QString::fromLatin1(row.parent)];
-      if (group == nullptr) {
-        group = new QButtonGroup(&form_);
-        group->setExclusive(true);
-      }
-      group->addButton(button, row.id);
+      groups_.value(QString::fromLatin1(row.parent))->addButton(button, row.id);
       button->setChecked(row.checked);
     }
+    if (row.bind != nullptr) row.bind(controls_, widget, group);
   }
 
   void AddPages() {
@@ -446,6 +483,7 @@ class FormBuilder {
   };
 
   QMainWindow& form_;
+  QStyle* markStyle_ = nullptr;
   FormControls controls_;
   QHash<QString, QWidget*> widgets_;
   QHash<QString, QButtonGroup*> groups_;

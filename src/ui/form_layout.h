@@ -20,12 +20,13 @@ namespace tessaline {
 class FieldView;
 class Lamp;
 
-// The controls that the window's handlers use. The radio groups give each button the id of
-// its option: Structure, InteractionForm and HandBrake in enumeration order; the scales Sc1
-// to Sc6 as 0 to 5 and RadioButton1, the strip of distances, as kNoScaleId.
-struct FormControls {
-  static constexpr int kNoScaleId = 6;
+// The seven buttons of the scale group: Sc1 to Sc6, whose factors are kScaleFactors in this
+// order, and RadioButton1, the strip of distances, which selects no scale.
+enum class ScaleButton { Sc1, Sc2, Sc3, Sc4, Sc5, Sc6, RadioButton1 };
 
+// The controls that the window's handlers use. The radio groups give each button the id of
+// its option, its value in Structure, InteractionForm, ScaleButton or HandBrake.
+struct FormControls {
   FieldView* field = nullptr;
   QLabel* LTime = nullptr;
   QLineEdit* EditDifferent = nullptr;

@@ -7,8 +7,11 @@
 #include <QCloseEvent>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
+#include <QMenuBar>
 #include <QPushButton>
 #include <QShortcut>
 #include <QStyle>
@@ -16,24 +19,35 @@
 #include <QWindow>
 #include <utility>
 
+#include "file/refresh_commit.h"
 #include "file/taon_file.h"
 #include "model/error.h"
+#include "pixels/screen_offset.h"
 #include "presets/preset_tables.h"
 #include "text/number_text.h"
+#include "ui/colours.h"
 #include "ui/lamp.h"
 #include "ui/window_services.h"
 #include "view/decimal_separator.h"
 #include "view/field_plot.h"
 #include "view/field_view.h"
-#include "view/screen_offset.h"
 
 namespace tessaline {
 namespace {
 
-const QColor kMaroon(128, 0, 0);
-const QColor kRed(255, 0, 0);
-const QColor kGreen(0, 128, 0);
-const QColor kLime(0, 255, 0);
+// The three looks of the run controls, applied in this order: Go's kind, then its caption;
+// ShapeRed, then ShapeLime; Refresh, then Open.
+struct LookRow {
+  GoKind kind;
+  const char* caption;
+  QRgb red, lime;
+  bool refreshAndOpen;  // enabled
+};
+constexpr LookRow kLooks[] = {
+    {GoKind::OK, "Go", kMaroon, kGreen, true},       // RunLook::StartUp
+    {GoKind::Cancel, "Stop", kRed, kGreen, false},   // RunLook::Running
+    {GoKind::OK, "Go", kMaroon, kLime, true},        // RunLook::Stopped
+};
 
 constexpr int kLTimeMinWidth = 13;
 constexpr int kLTimeHeight = 27;
@@ -102,7 +116,10 @@ TMainForm::TMainForm(WindowServices& services, QWidget* parent)
   connect(enterShortcut_, &QShortcut::activated, this, handler(&TMainForm::EnterPressed));
   escapeShortcut_ = new QShortcut(QKeySequence(Qt::Key_Escape), this);
   connect(escapeShortcut_, &QShortcut::activated, controls_.Go, &QPushButton::click);
-  SetGoKind(GoKind::OK);
+  // A menu closed with Escape leaves the menu bar holding the keyboard, and the bar takes the
+  // next Escape for itself; during a run that Escape stops the run as well.
+  menuBar()->installEventFilter(this);
+  ShowLook(RunLook::StartUp);
 
   // The system's requests to repaint reach the native window as expose events; the
   // field's own repaints do not, and must not erase the trails.
@@ -118,6 +135,10 @@ bool TMainForm::event(QEvent* event) {
 }
 
 bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == menuBar() && event->type() == QEvent::KeyPress &&
+      static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape && goKind_ == GoKind::Cancel) {
+    controls_.Go->click();
+  }
   if (watched == windowHandle() && event->type() == QEvent::Expose && windowHandle()->isExposed()) {
     GuardedRedraw([this] { FormPaint(); });
   }
@@ -132,7 +153,13 @@ void TMainForm::closeEvent(QCloseEvent* event) {
 // ---- Handlers ----
 
 void TMainForm::FormCreate() {
-  move(0, 0);
+  // The corner belongs to the frame, title bar and all: a window manager places the frame
+  // there, and with none the window itself stands there. Qt places the client area instead
+  // after any resize of the native window, so that window takes the final size first.
+  ensurePolished();
+  layout()->activate();
+  windowHandle()->resize(size());
+  windowHandle()->setFramePosition(QPoint(0, 0));
   state_.Stopped = true;
   LoadPreset(StartUpTable());
 }
@@ -146,26 +173,25 @@ void TMainForm::FormActivate() { Redraw(); }
 
 void TMainForm::GoClick() {
   if (state_.Stopped) {
-    ShowRunningLook();
+    ShowLook(RunLook::Running);
     state_.Stopped = false;
     try {
       RunLoop();
     } catch (const TessalineError&) {
       // A failed step or plot ends the run: the window looks stopped before the error shows.
-      ShowStoppedLook();
+      ShowLook(RunLook::Stopped);
       state_.Stopped = true;
       throw;
     }
   } else {
     // Runs inside the loop's event processing; the loop ends at its next test.
-    ShowStoppedLook();
+    ShowLook(RunLook::Stopped);
     state_.Stopped = true;
   }
 }
 
 void TMainForm::RefreshClick() {
-  const auto structure = static_cast<Structure>(controls_.structures->checkedId());
-  if (const PresetTable* preset = PresetFor(structure)) {
+  if (const PresetTable* preset = PresetFor(SelectedStructure())) {
     LoadPreset(*preset);
   } else {
     LoadTable();
@@ -175,8 +201,13 @@ void TMainForm::RefreshClick() {
 
 void TMainForm::NewDiffClick() { state_.Different = NumberIn(controls_.EditDifferent); }
 
-void TMainForm::Open1Click() {
-  const QString fileName = services_.openFileName(this);
+void TMainForm::Open1Click() { OpenFile(services_.openFileName(this)); }
+
+void TMainForm::OpenAtStart(const QString& fileName) {
+  Guarded([this, &fileName] { OpenFile(fileName); });
+}
+
+void TMainForm::OpenFile(const QString& fileName) {
   if (!fileName.isEmpty()) {
     const TaonRecord record = ReadTaonFile(PathOf(fileName));
     FileRecord_ = record;
@@ -185,7 +216,7 @@ void TMainForm::Open1Click() {
     ShowDifferent();
     Redraw();
   }
-  if (controls_.structures->checkedId() == static_cast<int>(Structure::TableOfData)) LoadTable();
+  if (SelectedStructure() == Structure::TableOfData) LoadTable();
 }
 
 void TMainForm::Save1Click() {
@@ -238,29 +269,25 @@ void TMainForm::RunLoop() {
 
 StepOptions TMainForm::ReadStepOptions() const {
   StepOptions options;
-  options.structure = static_cast<Structure>(controls_.structures->checkedId());
+  options.structure = SelectedStructure();
   options.form = static_cast<InteractionForm>(controls_.forms->checkedId());
   options.brake = static_cast<HandBrake>(controls_.brakes->checkedId());
   options.showTime = controls_.ShowTime->isChecked();
   return options;
 }
 
-void TMainForm::ShowRunningLook() {
-  SetGoKind(GoKind::Cancel);
-  controls_.Go->setText(QStringLiteral("Stop"));
-  controls_.ShapeRed->setBrushColour(kRed);
-  controls_.ShapeLime->setBrushColour(kGreen);
-  controls_.Refresh->setEnabled(false);
-  controls_.Open1->setEnabled(false);
+Structure TMainForm::SelectedStructure() const {
+  return static_cast<Structure>(controls_.structures->checkedId());
 }
 
-void TMainForm::ShowStoppedLook() {
-  SetGoKind(GoKind::OK);
-  controls_.Go->setText(QStringLiteral("Go"));
-  controls_.ShapeRed->setBrushColour(kMaroon);
-  controls_.ShapeLime->setBrushColour(kLime);
-  controls_.Refresh->setEnabled(true);
-  controls_.Open1->setEnabled(true);
+void TMainForm::ShowLook(RunLook look) {
+  const LookRow& row = kLooks[static_cast<std::size_t>(look)];
+  SetGoKind(row.kind);
+  controls_.Go->setText(QString::fromLatin1(row.caption));
+  controls_.ShapeRed->setBrushColour(QColor::fromRgb(row.red));
+  controls_.ShapeLime->setBrushColour(QColor::fromRgb(row.lime));
+  controls_.Refresh->setEnabled(row.refreshAndOpen);
+  controls_.Open1->setEnabled(row.refreshAndOpen);
 }
 
 void TMainForm::SetGoKind(GoKind kind) {
@@ -281,9 +308,10 @@ void TMainForm::SetLTime(const std::string& text) {
 void TMainForm::ClearField() { controls_.field->fieldImage().ClearField(); }
 
 void TMainForm::PlotTaons() {
+  // Sc1 to Sc6 give their factors; with RadioButton1 selected the plot keeps the last offsets.
   std::optional<Extended> scale;
   const int scaleId = controls_.scales->checkedId();
-  if (scaleId >= 0 && scaleId < static_cast<int>(kScaleFactors.size())) {
+  if (scaleId >= static_cast<int>(ScaleButton::Sc1) && scaleId <= static_cast<int>(ScaleButton::Sc6)) {
     scale = kScaleFactors[static_cast<std::size_t>(scaleId)];
   }
   ::tessaline::PlotTaons(
@@ -327,7 +355,7 @@ QString TMainForm::TextOf(Extended value) const {
 void TMainForm::ShowTable() {
   for (int i = 0; i < kTaonCount; ++i) {
     for (int q = 0; q < kTaonQuantityCount; ++q) {
-      TaonEdit(i, static_cast<TaonQuantity>(q))->setText(TextOf((state_.*kShownFrom[q])[i]));
+      Fill(*TaonEdit(i, static_cast<TaonQuantity>(q)), (state_.*kShownFrom[q])[i]);
     }
   }
 }
@@ -356,38 +384,19 @@ void TMainForm::LoadPreset(const PresetTable& table) {
   ShowDifferent();
 }
 
-void TMainForm::ShowDifferent() { controls_.EditDifferent->setText(TextOf(state_.Different)); }
+void TMainForm::ShowDifferent() { Fill(*controls_.EditDifferent, state_.Different); }
+
+// A text longer than its edit shows its start, sign and first digits, not its end.
+void TMainForm::Fill(QLineEdit& edit, Extended value) const {
+  edit.setText(TextOf(value));
+  edit.setCursorPosition(0);
+}
 
 void TMainForm::FinishRefresh() {
-  state_.Different = NumberIn(controls_.EditDifferent);
-  for (int i = 0; i < kTaonCount; ++i) {
-    state_.NextX[i] = state_.CurX[i] = state_.X[i];
-    state_.CurSpeedX[i] = state_.NextSpeedX[i];
-  }
-  for (int i = 0; i < kTaonCount; ++i) {
-    state_.NextY[i] = state_.CurY[i] = state_.Y[i];
-    state_.CurSpeedY[i] = state_.NextSpeedY[i];
-  }
-
-  // The record keeps the parameters as held and the positions and speeds as shown; its
-  // unused bytes stay as they were.
-  TaonRecord record = FileRecord_;
-  for (int i = 0; i < kTaonCount; ++i) {
-    record.Set(RecordRow::A, i, state_.A[i]);
-    record.Set(RecordRow::B, i, state_.B[i]);
-    record.Set(RecordRow::C, i, state_.C[i]);
-    record.Set(RecordRow::D, i, state_.D[i]);
-  }
-  for (int i = 0; i < kTaonCount; ++i) {
-    record.Set(RecordRow::X, i, NumberIn(TaonEdit(i, TaonQuantity::X)));
-    record.Set(RecordRow::Y, i, NumberIn(TaonEdit(i, TaonQuantity::Y)));
-    record.Set(RecordRow::SpeedX, i, NumberIn(TaonEdit(i, TaonQuantity::SpeedX)));
-    record.Set(RecordRow::SpeedY, i, NumberIn(TaonEdit(i, TaonQuantity::SpeedY)));
-  }
-  record.SetDifferent(state_.Different);
-  FileRecord_ = record;
-
-  state_.StepCount = 0;
+  const ShownTable shown{
+      [this](int taon, TaonQuantity quantity) { return NumberIn(TaonEdit(taon, quantity)); },
+      [this] { return NumberIn(controls_.EditDifferent); }};
+  CommitRefresh(state_, shown, FileRecord_);
   SetLTime("0");
   Redraw();
 }

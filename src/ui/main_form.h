@@ -8,6 +8,7 @@
 
 #include "file/taon_record.h"
 #include "model/extended.h"
+#include "model/structure.h"
 #include "model/taon_state.h"
 #include "model/time_step.h"
 #include "ui/form_layout.h"
@@ -24,6 +25,9 @@ struct PresetTable;
 // The two looks of Go: with OK it starts a run and takes Enter, with Cancel it stops the
 // run and takes Escape.
 enum class GoKind { OK, Cancel };
+
+// The looks of the run controls: before the first run, during a run, after a run.
+enum class RunLook { StartUp, Running, Stopped };
 
 // The main window. It owns the one taon state and the one file record; its handlers read the
 // options from the controls, call the core, show the result and report any error of the
@@ -43,6 +47,10 @@ class TMainForm : public QMainWindow {
   GoKind goKind() const { return goKind_; }
   char separator() const { return separator_; }
 
+  // Opens the file as Open does with that file chosen in its dialog, errors in the error box;
+  // for the file named on the command line.
+  void OpenAtStart(const QString& fileName);
+
  protected:
   bool event(QEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -58,17 +66,18 @@ class TMainForm : public QMainWindow {
   void RefreshClick();
   void NewDiffClick();
   void Open1Click();
+  void OpenFile(const QString& fileName);  // an empty name: the dialog was cancelled
   void Save1Click();
   void Exit1Click();
   void EnterPressed();
 
   // Run control.
   void RunLoop();
-  void ShowRunningLook();
-  void ShowStoppedLook();
+  void ShowLook(RunLook look);
   void SetGoKind(GoKind kind);
   void SetLTime(const std::string& text);
   StepOptions ReadStepOptions() const;
+  Structure SelectedStructure() const;
 
   // The field.
   void ClearField();
@@ -82,6 +91,7 @@ class TMainForm : public QMainWindow {
   void LoadPreset(const PresetTable& table);
   void FinishRefresh();
   void ShowDifferent();
+  void Fill(QLineEdit& edit, Extended value) const;
 
   QLineEdit* TaonEdit(int taon, TaonQuantity quantity) const;
   Extended NumberIn(const QLineEdit* edit) const;

@@ -8,6 +8,8 @@
 #include <QMenuBar>
 #include <QRadioButton>
 #include <QScreen>
+#include <QStyleOptionButton>
+#include <QTest>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QToolButton>
@@ -148,8 +150,11 @@ TEST_F(LayoutTest, WindowIsTitledFixedAtTheCornerWithItsClientArea) {
   EXPECT_EQ(form->windowTitle(), QStringLiteral(" Tessaline"));
   EXPECT_EQ(QApplication::applicationName(), QStringLiteral("Tessaline"));
   EXPECT_EQ(form->centralWidget()->size(), QSize(791, 526));
-  EXPECT_EQ(form->pos(), QPoint(0, 0));
   form->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+  // The frame stands at the corner, and the client area inside it.
+  EXPECT_EQ(form->pos(), QPoint(0, 0));
+  EXPECT_EQ(form->frameGeometry().topLeft(), QPoint(0, 0));
   EXPECT_EQ(form->minimumSize(), form->maximumSize());
   EXPECT_EQ(form->centralWidget()->geometry().top(), form->menuBar()->geometry().bottom() + 1);
   EXPECT_EQ(form->field().geometry(), QRect(0, 0, 493, 526));
@@ -376,6 +381,126 @@ TEST_F(LayoutTest, StartUpStateIsShownInTheFiftySevenEdits) {
   EXPECT_EQ(s.StepCount, 0);
   EXPECT_EQ(form->fileRecord().bytes, TaonRecord().bytes);
   EXPECT_EQ(form->goKind(), GoKind::OK);
+}
+
+// The mark of a radio button or check box and where its caption ends, in its parent.
+struct MarkAndCaption {
+  QRect mark;
+  int captionStart, captionEnd;  // the caption's first column and the column after its last
+};
+
+MarkAndCaption MarkAndCaptionOf(const QAbstractButton& button) {
+  QStyleOptionButton option;
+  option.initFrom(&button);
+  option.text = button.text();
+  const bool radio = qobject_cast<const QRadioButton*>(&button) != nullptr;
+  QStyle* style = button.style();
+  const QRect mark = style->subElementRect(
+      radio ? QStyle::SE_RadioButtonIndicator : QStyle::SE_CheckBoxIndicator, &option, &button);
+  const QRect contents = style->subElementRect(
+      radio ? QStyle::SE_RadioButtonContents : QStyle::SE_CheckBoxContents, &option, &button);
+  const int captionEnd = contents.left() + button.fontMetrics().horizontalAdvance(button.text());
+  return {mark.translated(button.pos()), contents.left() + button.x(), captionEnd + button.x()};
+}
+
+TEST_F(LayoutTest, EveryCaptionFitsItsButton) {
+  form->show();
+  const auto buttons = form->findChildren<QAbstractButton*>();
+  int checked = 0;
+  for (QAbstractButton* button : buttons) {
+    if (qobject_cast<QRadioButton*>(button) == nullptr && qobject_cast<QCheckBox*>(button) == nullptr)
+      continue;
+    ++checked;
+    const MarkAndCaption places = MarkAndCaptionOf(*button);
+    EXPECT_LE(places.captionEnd, button->geometry().right() + 1)
+        << button->objectName().toStdString() << " cuts \"" << button->text().toStdString() << '"';
+  }
+  EXPECT_EQ(checked, 27);  // ten Structures, four forms, seven scales, five brakes, ShowTime
+}
+
+TEST_F(LayoutTest, EachScaleMarkStandsNearerItsOwnCaptionThanTheOneBefore) {
+  form->show();
+  for (int k = 1; k < 6; ++k) {
+    SCOPED_TRACE(k);
+    const MarkAndCaption before = MarkAndCaptionOf(*Button(QStringLiteral("Sc%1").arg(k)));
+    const MarkAndCaption own = MarkAndCaptionOf(*Button(QStringLiteral("Sc%1").arg(k + 1)));
+    const int ownGap = own.captionStart - (own.mark.right() + 1);
+    const int gapBefore = own.mark.left() - before.captionEnd;
+    EXPECT_GE(gapBefore, 2 * ownGap) << "gap before " << gapBefore << ", own gap " << ownGap;
+  }
+}
+
+// The darkest pixel at the middle of a button's mark, 0 (black) to 255 (white).
+int MarkCentreLightness(QAbstractButton& button) {
+  const QImage image = button.grab().toImage();
+  const QPoint centre = MarkAndCaptionOf(button).mark.translated(-button.pos()).center();
+  int darkest = 255;
+  for (int dy = -1; dy <= 1; ++dy)
+    for (int dx = -1; dx <= 1; ++dx)
+      darkest = qMin(darkest, QColor(image.pixel(centre + QPoint(dx, dy))).lightness());
+  return darkest;
+}
+
+TEST_F(LayoutTest, TheCheckedBrakeShowsADarkMarkOnItsLightBox) {
+  form->show();
+  for (int checked = 1; checked <= 5; ++checked) {
+    Click(QStringLiteral("Brake%1").arg(checked));
+    for (int brake = 1; brake <= 5; ++brake) {
+      SCOPED_TRACE(::testing::Message() << "Brake" << brake << " with Brake" << checked << " checked");
+      const int lightness = MarkCentreLightness(*Button(QStringLiteral("Brake%1").arg(brake)));
+      if (brake == checked) {
+        EXPECT_LT(lightness, 96);
+      } else {
+        EXPECT_GT(lightness, 192);
+      }
+    }
+  }
+}
+
+TEST_F(LayoutTest, EveryBrakeTakesClicksOnAllOfItsFaceThatNoLaterBrakeCovers) {
+  form->show();
+  QWidget* panel1 = Find(QStringLiteral("Panel1"));
+  for (int brake = 1; brake <= 5; ++brake) {
+    SCOPED_TRACE(brake);
+    QAbstractButton* button = Button(QStringLiteral("Brake%1").arg(brake));
+    // The last row of Brake1 to Brake4 lies under the next button.
+    const int lastRow = brake == 5 ? 16 : 15;
+    for (const QPoint local : {QPoint(1, 0), QPoint(44, 8), QPoint(88, lastRow), QPoint(3, lastRow)}) {
+      const QPoint inPanel1 = button->mapTo(panel1, local);
+      QWidget* target = panel1->childAt(inPanel1);
+      EXPECT_EQ(target, button) << local.x() << "," << local.y();
+      if (target == nullptr) continue;
+      Click(brake == 1 ? QStringLiteral("Brake5") : QStringLiteral("Brake1"));
+      QTest::mouseClick(target, Qt::LeftButton, {}, target->mapFrom(panel1, inPanel1));
+      EXPECT_TRUE(button->isChecked()) << local.x() << "," << local.y();
+    }
+  }
+}
+
+TEST_F(LayoutTest, ADisabledRefreshLooksDisabled) {
+  form->show();
+  auto* refresh = Find<QToolButton>(QStringLiteral("Refresh"));
+  // The pixels of the caption that are plainly green.
+  const auto greenPixels = [refresh] {
+    const QImage image = refresh->grab().toImage();
+    int green = 0;
+    for (int y = 0; y < image.height(); ++y) {
+      for (int x = 0; x < image.width(); ++x) {
+        const QColor colour(image.pixel(x, y));
+        green += colour.green() > colour.red() + 48 && colour.green() > colour.blue() + 48;
+      }
+    }
+    return green;
+  };
+  const int enabled = greenPixels();
+  int during = -1;
+  RunUntil([&] {
+    during = greenPixels();
+    return true;
+  });
+  EXPECT_GT(enabled, 50);
+  EXPECT_EQ(during, 0);
+  EXPECT_EQ(greenPixels(), enabled);
 }
 
 }  // namespace
