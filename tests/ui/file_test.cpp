@@ -271,5 +271,59 @@ TEST_F(FileTest, AFailedSaveLeavesTheOldFileAsItWas) {
   EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"old.tess"});
 }
 
+// Every edit that the program fills shows the start of its text, sign and first digits
+// included, however long the text is: after start-up, after Open and after Refresh.
+TEST_F(FileTest, EveryFilledEditShowsTheStartOfItsText) {
+  TaonRecord record;
+  for (int row = 0; row < kRecordRowCount; ++row) {
+    for (int i = 0; i < kTaonCount; ++i)
+      record.Set(static_cast<RecordRow>(row), i, -(0.20540736182337L + row * 55.1378369893569L + i));
+  }
+  record.SetDifferent(-0.000512345678901234L);
+  Write(PathFor("long.tess"), BytesOfRecord(record));
+  form->show();
+  const auto edits = form->findChildren<QLineEdit*>();
+  ASSERT_EQ(edits.size(), 57);
+  const auto expectStarts = [&](const char* when) {
+    for (QLineEdit* edit : edits)
+      EXPECT_EQ(edit->cursorPosition(), 0) << when << ": " << edit->objectName().toStdString();
+  };
+  expectStarts("start-up");
+  Click("Rocket");
+  Open(PathFor("long.tess"));
+  ASSERT_TRUE(services.errors.isEmpty()) << services.errors.join(' ').toStdString();
+  const QLineEdit* y7 = Edit("EditY", 7);
+  EXPECT_GT(y7->fontMetrics().horizontalAdvance(y7->text()), y7->width());  // longer than its edit
+  EXPECT_TRUE(y7->text().startsWith(QLatin1Char('-')));
+  expectStarts("Open");
+  Click("Refresh");
+  expectStarts("Refresh");
+}
+
+TEST_F(FileTest, AFileNamedAtStartOpensAsOpenDoes) {
+  Write(PathFor("odd.tess"), BytesOfRecord(OddRecord()));
+  Click("Sling2");
+  FakeServices otherServices;
+  TMainForm other(otherServices);
+  other.findChild<QAbstractButton*>(QStringLiteral("Sling2"))->click();
+  otherServices.openNames.push_back(PathFor("odd.tess"));
+  other.findChild<QAction*>(QStringLiteral("Open1"))->trigger();
+
+  form->OpenAtStart(PathFor("odd.tess"));
+  EXPECT_TRUE(services.errors.isEmpty());
+  EXPECT_EQ(services.openDialogs, 0);
+  EXPECT_EQ(Hex(StateBytes(State())), Hex(StateBytes(other.state())));
+  EXPECT_EQ(form->fileRecord().bytes, OddRecord().bytes);
+  EXPECT_EQ(Edit("EditX", 4)->text(), other.findChild<QLineEdit*>(QStringLiteral("EditX4"))->text());
+}
+
+TEST_F(FileTest, AMissingFileNamedAtStartShowsItsMessageAndLeavesTheStartUpState) {
+  const std::string state = StateBytes(State());
+  form->OpenAtStart(PathFor("missing.tess"));
+  EXPECT_EQ(services.errors, QStringList{QStringLiteral("File not found.")});
+  EXPECT_EQ(Hex(StateBytes(State())), Hex(state));
+  EXPECT_EQ(form->fileRecord().bytes, TaonRecord().bytes);
+}
+
 }  // namespace
 }  // namespace tessaline::testing

@@ -3,6 +3,7 @@
 #include <QCheckBox>
 #include <QElapsedTimer>
 #include <QLabel>
+#include <QMenuBar>
 #include <QStyle>
 #include <QTest>
 #include <QToolButton>
@@ -306,6 +307,41 @@ TEST_F(RunTest, APaintDuringARunErasesTheTrailsAndThePlotGoesOn) {
   EXPECT_LE(litAfter, kTaonCount);
   EXPECT_GT(LitPixels(), kTaonCount);  // the trails grow again from where the taons are
   EXPECT_TRUE(services.errors.isEmpty());
+}
+
+// Escape closes an open menu; the menu bar then holds the keyboard, and the next Escape
+// stops the run, as it does with no menu in the way.
+TEST_F(RunTest, OneEscapeAfterAClosedMenuStopsTheRun) {
+  ShowActive();
+  QAction* file = form->menuBar()->actions().constFirst();
+  int stage = 0;
+  bool menuShown = false;
+  QTimer poll;
+  poll.setInterval(0);
+  QObject::connect(&poll, &QTimer::timeout, [&] {
+    if (State().Stopped) return;
+    switch (stage++) {
+      case 0:
+        form->menuBar()->setActiveAction(file);
+        break;
+      case 1:
+        menuShown = QApplication::activePopupWidget() != nullptr;
+        if (menuShown) QTest::keyClick(QApplication::activePopupWidget(), Qt::Key_Escape);
+        break;
+      case 2:
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        break;
+      default:
+        poll.stop();
+        Click("Go");  // the Escape did not stop the run
+    }
+  });
+  poll.start();
+  Click("Go");
+  EXPECT_TRUE(menuShown);
+  EXPECT_EQ(stage, 3) << "the run went on after the Escape";
+  EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+  EXPECT_EQ(CurrentLook(), kStoppedLook);
 }
 
 }  // namespace
