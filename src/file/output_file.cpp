@@ -60,10 +60,24 @@ OutputFile::OutputFile(const std::string& path, const FileWriteCalls& calls)
     temporary_ = folder + "." + base.substr(0, kTemporaryBaseLength) + "." +
                  std::to_string(::getpid()) + "-" + std::to_string(attempt) + ".tmp";
     fd_ = ::open(temporary_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd_ < 0 && (errno != EEXIST || attempt + 1 == kTemporaryNameTries)) ThrowFileError(errno);
+    if (fd_ >= 0) break;
+    const int error_number = errno;
+    if (keep_mode && (error_number == EACCES || error_number == EPERM)) {
+      OpenInPlace();
+      return;
+    }
+    if (error_number != EEXIST || attempt + 1 == kTemporaryNameTries) ThrowFileError(error_number);
   }
   // Best effort: a file system without permission bits must not stop the output.
   if (keep_mode) static_cast<void>(::fchmod(fd_, kept_mode));
+}
+
+// The file may be written, its folder may not: the file is emptied and written where it is.
+void OutputFile::OpenInPlace() {
+  temporary_.clear();
+  fd_ = ::open(target_.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+  if (fd_ < 0) ThrowFileError(errno);
+  in_place_ = true;
 }
 
 OutputFile::~OutputFile() { Discard(); }
@@ -103,6 +117,7 @@ void OutputFile::Commit() {
   fd_ = -1;
   // On Linux the descriptor is released even when close reports EINTR.
   if (closed != 0 && close_error != EINTR) fail(close_error);
+  if (in_place_) return;
   if (::rename(temporary_.c_str(), target_.c_str()) != 0) fail(errno);
   temporary_.clear();
 }

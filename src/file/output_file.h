@@ -19,6 +19,9 @@ struct FileWriteCalls {
 // A file that appears under its name only once it is complete: the bytes go to a temporary
 // file in the target's folder, which Commit flushes and renames over the target. A file that
 // is never committed is removed, so a failure or an early exit leaves nothing half-written.
+// One case is not atomic: an existing file that may be written, in a folder that may not
+// (so no temporary file can be made there), is emptied and written in place, and a failure
+// leaves it written only as far as the write got.
 // Failures throw TessalineError with the file message ("File not found", "Disk full" ...).
 class OutputFile {
  public:
@@ -36,10 +39,12 @@ class OutputFile {
 
  private:
   void Discard();
+  void OpenInPlace();
 
   std::string target_;  // the file replaced: the path, or what a symbolic link names
   std::string temporary_;
   int fd_ = -1;
+  bool in_place_ = false;  // writing the target itself, with no temporary file
   ssize_t (*write_)(int, const void*, std::size_t);
   int (*fsync_)(int);
 };

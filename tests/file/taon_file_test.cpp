@@ -309,6 +309,40 @@ std::string PermissionFaults(const std::string& folder) {
   expect_equal(MessageOf([&] { WriteTaonFile(locked + "/a.tess", SampleRecord()); }),
                "File access denied", "saving into a folder without write permission");
   if (!fs::is_empty(locked, error)) faults += "something was left in the locked folder\n";
+
+  // A file that may be written in a folder that may not: saved in place, as the only file
+  // there; a read-only one there is still refused.
+  const std::string shut = folder + "/shut";
+  const std::string inside = shut + "/own.tess";
+  const std::string read_only_inside = shut + "/read-only.tess";
+  if (!fs::create_directory(shut, error)) faults += "cannot make " + shut + "\n";
+  make(inside, Pattern(600), 0640);
+  make(read_only_inside, Pattern(600), 0444);
+  if (::chmod(shut.c_str(), 0500) != 0) faults += "cannot lock " + shut + "\n";
+  const std::set<std::string> shut_entries = {"own.tess", "read-only.tess"};
+  const auto entries_of_shut = [&shut] {
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator(shut)) names.insert(entry.path().filename().string());
+    return names;
+  };
+  expect_equal(MessageOf([&] { WriteTaonFile(inside, SampleRecord()); }), "",
+               "saving over a writable file in a folder without write permission");
+  const TaonRecord sample = SampleRecord();
+  const ByteVector record_bytes(sample.bytes.begin(), sample.bytes.end());
+  if (ContentOf(inside) != record_bytes)
+    faults += "the file saved in place does not hold the record\n";
+  if (PermissionsOf(inside) != 0640) faults += "the file saved in place lost its permissions\n";
+  expect_equal(MessageOf([&] { WriteTaonFile(read_only_inside, SampleRecord()); }),
+               "File access denied", "saving onto a read-only file in a locked folder");
+  if (ContentOf(read_only_inside) != Pattern(600)) faults += "the read-only file in place was changed\n";
+  // In place, a failed write leaves the file written only as far as the write got.
+  g_write_calls = 0;
+  expect_equal(MessageOf([&] { WriteTaonFile(inside, SampleRecord(), {WritesPartThenNoSpace, nullptr}); }),
+               "Disk full", "a disk that fills during a save in place");
+  if (ContentOf(inside) != ByteVector(record_bytes.begin(), record_bytes.begin() + 100))
+    faults += "a failed save in place did not leave the part written\n";
+  if (entries_of_shut() != shut_entries) faults += "a save in place left another file in the folder\n";
+  static_cast<void>(::chmod(shut.c_str(), 0700));
   return faults;
 }
 
