@@ -155,6 +155,10 @@ ParsedArguments ParseRunArguments(int argc, const char* const* argv, std::ostrea
     err << message << '\n';
     return ParsedArguments{std::nullopt, kExitBadArguments};
   };
+  if (argc <= 1) {
+    err << app.help();
+    return ParsedArguments{std::nullopt, kExitBadArguments};
+  }
   try {
     app.parse(argc, argv);
   } catch (const CLI::CallForHelp&) {
@@ -184,7 +188,14 @@ ParsedArguments ParseRunArguments(int argc, const char* const* argv, std::ostrea
   } else if (options.preset) {
     options.step.structure = *options.preset;
   }
-  if (!texts.form.empty()) options.step.form = *FormNamed(texts.form);
+  if (!texts.form.empty()) {
+    options.step.form = *FormNamed(texts.form);
+    if (options.step.structure != Structure::TableOfData) {
+      err << "warning: --form " << texts.form << " has no effect: the Structure "
+          << RuleOf(options.step.structure).name << " sets the law's form itself; only "
+          << "TableOfData takes --form\n";
+    }
+  }
   if (!texts.brake.empty()) {
     options.step.brake = static_cast<HandBrake>(*WholeNumber(texts.brake, 1, kHandBrakeCount) - 1);
   }

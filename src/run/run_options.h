@@ -39,8 +39,10 @@ struct ParsedArguments {
   int exitStatus = kExitSuccess;
 };
 
-// Reads the arguments of tessaline-run. --help prints the options on out; a bad argument
-// gets one line on err that names it and the values it accepts.
+// Reads the arguments of tessaline-run. --help prints the options on out, and no argument at
+// all prints them on err with kExitBadArguments; a bad argument gets one line on err that
+// names it and the values it accepts; an option that the chosen Structure ignores gets a
+// warning line on err and the run goes on.
 ParsedArguments ParseRunArguments(int argc, const char* const* argv, std::ostream& out,
                                   std::ostream& err);
 

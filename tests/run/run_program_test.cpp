@@ -74,6 +74,45 @@ TEST(RunProgram, BadArgumentsGetOneLineNamingTheArgumentAndItsValues) {
   EXPECT_EQ(folder.Names(), Names{});
 }
 
+TEST(RunProgram, NoArgumentsPrintTheUsageAndRefuse) {
+  const ProgramResult result = RunProgram({});
+  EXPECT_EQ(result.exitStatus, 2);
+  EXPECT_EQ(result.out, "");
+  EXPECT_NE(result.err.find("Usage:"), std::string::npos) << result.err;
+  for (const char* option : {"--preset", "--file", "--steps", "--show"})
+    EXPECT_NE(result.err.find(option), std::string::npos) << option;
+}
+
+// An option that the chosen Structure ignores is run with, after one warning line.
+TEST(RunProgram, FormUnderAStructureThatIgnoresItGetsAWarning) {
+  struct Case {
+    std::vector<std::string> arguments;
+    bool warned;
+  };
+  const Case cases[] = {
+      {{"--preset", "Rocket", "--form", "PESE"}, true},
+      {{"--structure", "Sling1", "--form", "PE"}, true},
+      {{"--preset", "Rocket", "--structure", "TableOfData", "--form", "PES"}, false},
+      {{"--form", "PE"}, false},  // the start-up state runs under TableOfData
+      {{"--preset", "Rocket"}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.arguments));
+    std::vector<std::string> arguments = c.arguments;
+    arguments.insert(arguments.end(), {"--steps", "3"});
+    const ProgramResult result = RunProgram(arguments);
+    EXPECT_EQ(result.exitStatus, 0);
+    EXPECT_EQ(result.out, "");
+    if (c.warned) {
+      EXPECT_EQ(LineCount(result.err), 1) << result.err;
+      EXPECT_EQ(result.err.rfind("warning: --form ", 0), 0u) << result.err;
+      EXPECT_NE(result.err.find("TableOfData"), std::string::npos) << result.err;
+    } else {
+      EXPECT_EQ(result.err, "");
+    }
+  }
+}
+
 TEST(RunProgram, HelpListsTheOptions) {
   const ProgramResult result = RunProgram({"--help"});
   EXPECT_EQ(result.exitStatus, 0);
@@ -138,12 +177,15 @@ const std::vector<Shown> kFinite = {
 const std::vector<Shown> kNotFinite = {
     {kNaN, "NAN"}, {-kNaN, "NAN"}, {kInfinity, "INF"}, {-kInfinity, "-INF"}};
 
+// The first line of --show, which names its columns.
+const std::string kShowHeader = "Taon\tA\tB\tC\tD\tX\tY\tSpeedX\tSpeedY\n";
+
 // A record that holds every value above, A finite; and the table that --show prints for it.
 std::pair<TaonRecord, std::string> AwkwardRecord() {
   std::vector<Shown> all = kFinite;
   all.insert(all.end(), kNotFinite.begin(), kNotFinite.end());
   TaonRecord record;
-  std::string table;
+  std::string table = kShowHeader;
   for (int i = 0; i < kTaonCount; ++i) {
     table += std::to_string(i + 1);
     for (int row = 0; row < kRecordRowCount; ++row) {
@@ -337,7 +379,7 @@ TEST(RunProgram, AfterAStepErrorTheOutputsHoldTheLastCompletedState) {
   const std::string trace = ContentOf(folder.Path("t.csv"));
   EXPECT_EQ(LineCount(trace), 2) << trace;  // the header and step 0
   EXPECT_EQ(trace.substr(trace.find('\n') + 1, 4), "0,0,");
-  std::string zeros;
+  std::string zeros = kShowHeader;
   for (int i = 1; i <= kTaonCount; ++i) zeros += std::to_string(i) + "\t0\t0\t0\t0\t0\t0\t0\t0\n";
   EXPECT_EQ(result.out, zeros + "Different\t0\n");
 }
