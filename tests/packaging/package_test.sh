@@ -37,6 +37,7 @@ expected=(
   $hicolor/scalable/mimetypes/$mime_icon.svg
   ./usr/share/man/man1/tessaline.1.gz
   ./usr/share/man/man1/tessaline-run.1.gz
+  ./usr/share/doc/tessaline/copyright
 )
 contents=$(dpkg-deb -c "$deb" | awk '{ print $NF }')
 missing=0
@@ -51,8 +52,21 @@ grep -qx 'Section: science' <<<"$fields" || { echo "section is not science"; exi
 # Found by dpkg-shlibdeps from the programs' own links, not written by hand.
 grep -q 'libc6' <<<"$fields" && grep -q 'libqt6widgets6' <<<"$fields" \
   || { echo "Depends lacks what dpkg-shlibdeps finds"; exit 1; }
+# The fonts that the window's layout is measured in.
+grep -qE '^Depends:.*\bfonts-liberation2\b' <<<"$fields" || { echo "Depends lacks fonts-liberation2"; exit 1; }
 
 dpkg-deb -x "$deb" "$scratch/root"
+
+# The copyright file is machine-readable (DEP-5): its format line, a Files paragraph that
+# covers everything, and a stand-alone paragraph for each licence it names.
+copyright="$scratch/root/usr/share/doc/tessaline/copyright"
+head -n1 "$copyright" | grep -qx 'Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' \
+  || { echo "the copyright file lacks the DEP-5 format line"; exit 1; }
+grep -qx 'Files: \*' "$copyright" || { echo "no Files: * paragraph in the copyright file"; exit 1; }
+for licence in $(sed -n 's/^License: //p' "$copyright" | sort -u); do
+  awk -v l="License: $licence" '$0 == l { getline; if ($0 ~ /^ /) found = 1 } END { exit !found }' "$copyright" \
+    || { echo "the licence $licence has no text paragraph"; exit 1; }
+done
 "$scratch/root/usr/bin/tessaline-run" --help >"$scratch/help.txt" \
   || { echo "tessaline-run --help failed from the installed path"; cat "$scratch/help.txt"; exit 1; }
 grep -q -- "--preset" "$scratch/help.txt" || { cat "$scratch/help.txt"; echo "--help does not list --preset"; exit 1; }
