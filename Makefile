@@ -10,7 +10,9 @@ deps:
 build: deps
 	scripts/build.sh $(BUILD_DIR)
 
-run: build
+# Builds only the window and what it links, not the tests and the runner.
+run: deps
+	TESSALINE_BUILD_TARGETS=tessaline scripts/build.sh $(BUILD_DIR)
 	$(BUILD_DIR)/src/ui/tessaline
 
 test: deps

@@ -8,7 +8,7 @@ packages=(
   qt6-base-dev qt6-qpa-plugins libgl-dev
   libgtest-dev libgmock-dev libbenchmark-dev libcli11-dev
   fonts-liberation2 locales
-  xvfb xdotool x11-apps imagemagick
+  xvfb xdotool x11-apps x11-utils openbox imagemagick
   desktop-file-utils appstream libxml2-utils shared-mime-info man-db groff-base
   dpkg-dev file librsvg2-bin
   clang libclang-rt-14-dev
