@@ -4,12 +4,12 @@
 #   docs/screenshots/reversible-rotor.png  Go at start-up (the ReversibleRotor state), a few seconds, Stop
 # Usage: scripts/screenshots.sh [path/to/tessaline] [run seconds]
 #
-# Qt draws its controls itself, so they are no X windows that xdotool could find: the script
-# clicks them at their places in the window's client area, which are fixed. The client area
-# starts below the menu bar, whose height it measures: the window is the client area's 526
-# pixels plus the menu bar, and the start-up colour of the lamp ShapeLime confirms the guess
-# (or is searched for). Every click on Go is checked against the colour of the lamp ShapeRed,
-# red while a run is in progress and maroon when stopped, and repeated once if it did not take.
+# The X server, the program and the places of the field and the lamp come from
+# scripts/x_session.sh, as in the end-to-end test. Qt draws its controls itself, so they are
+# no X windows that xdotool could find: the script clicks them at their places in the client
+# area, which are fixed. Every click on Go is checked against the colour of the lamp
+# ShapeRed, red while a run is in progress and maroon when stopped, and repeated once if it
+# did not take.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -22,99 +22,32 @@ for tool in Xvfb xdotool xwininfo import convert; do
 done
 mkdir -p "$out_dir"
 
-# Places in the client area (left, top of the control's centre or of a point on it).
-readonly client_height=526
-readonly panel1_left=493
-readonly rocket_x=$((panel1_left + 160 + 30)) rocket_y=$((368 + 8))   # on the caption
-readonly refresh_x=$((panel1_left + 192 + 48)) refresh_y=$((456 + 16))
-readonly go_x=$((panel1_left + 192 + 48)) go_y=$((488 + 16))
-readonly red_lamp_x=$((panel1_left + 160 + 16)) red_lamp_y=$((456 + 16))
-readonly lime_lamp_x=$((panel1_left + 160 + 16)) lime_lamp_y=$((488 + 16))
-
-xvfb_pid=""
-program_pid=""
-cleanup() {
-  local status=$?
-  for pid in $program_pid $xvfb_pid; do
-    kill "$pid" 2>/dev/null || true
-    wait "$pid" 2>/dev/null || true
-  done
-  exit "$status"
-}
+name=screenshots
+work=$(mktemp -d)
+# shellcheck source=scripts/x_session.sh
+. scripts/x_session.sh
 trap cleanup EXIT
 trap 'exit 130' INT TERM
 
-# A display number that no other server holds.
-display_number=99
-while [ -e "/tmp/.X$display_number-lock" ] || [ -e "/tmp/.X11-unix/X$display_number" ]; do
-  display_number=$((display_number + 1))
-done
-export DISPLAY=":$display_number"
-Xvfb "$DISPLAY" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
-xvfb_pid=$!
-for _ in $(seq 50); do xwininfo -root >/dev/null 2>&1 && break; sleep 0.1; done
-xwininfo -root >/dev/null 2>&1 || { echo "Xvfb did not start on $DISPLAY" >&2; exit 1; }
+# Places in the client area: the centre of a control, or a point on its caption.
+readonly panel1_left=493
+readonly rocket_x=$((panel1_left + 160 + 30)) rocket_y=$((368 + 8))
+readonly refresh_x=$((panel1_left + 192 + 48)) refresh_y=$((456 + 16))
+readonly go_x=$((panel1_left + 192 + 48)) go_y=$((488 + 16))
 
-window=""
-menu_height=0
-
-# The colour of one client-area pixel as "r,g,b" (0 to 255).
-pixel() {
-  import -window "$window" -crop "1x1+$1+$(($2 + menu_height))" -depth 8 txt:- 2>/dev/null \
-    | sed -n '2s/^[^(]*(\([0-9]*\),\([0-9]*\),\([0-9]*\).*/\1,\2,\3/p'
-}
-
-click() {
-  xdotool mousemove --sync "$1" "$(($2 + menu_height))" click 1
-  sleep 0.3
-}
-
-wait_for_red_lamp() {  # wanted colour of ShapeRed; fails after about 3 seconds
+wait_for_lamp() {  # wanted colour of ShapeRed as RRGGBB; fails after about 3 seconds
   for _ in $(seq 30); do
-    [ "$(pixel "$red_lamp_x" "$red_lamp_y")" = "$1" ] && return 0
+    [ "$(lamp)" = "$1" ] && return 0
     sleep 0.1
   done
   return 1
 }
 
 press_go() {  # colour the lamp ShapeRed must show afterwards
-  click "$go_x" "$go_y"
-  wait_for_red_lamp "$1" && return 0
-  click "$go_x" "$go_y"
-  wait_for_red_lamp "$1" || { echo "Go did not take: ShapeRed is $(pixel "$red_lamp_x" "$red_lamp_y"), expected $1" >&2; exit 1; }
-}
-
-start_program() {
-  QT_QPA_PLATFORM=xcb "$program" >/dev/null 2>&1 &
-  program_pid=$!
-  window=""
-  for _ in $(seq 100); do
-    window=$(xdotool search --onlyvisible --name '^ Tessaline$' 2>/dev/null | head -n 1) || true
-    [ -n "$window" ] && break
-    kill -0 "$program_pid" 2>/dev/null || { echo "the program ended at start" >&2; exit 1; }
-    sleep 0.1
-  done
-  [ -n "$window" ] || { echo "no window titled ' Tessaline' appeared" >&2; exit 1; }
-  sleep 1  # the first paint
-
-  local height
-  height=$(xwininfo -id "$window" | awk '/^ *Height:/ { print $2 }')
-  menu_height=$((height - client_height))
-  if [ "$(pixel "$lime_lamp_x" "$lime_lamp_y")" != "0,128,0" ]; then
-    local guess=$menu_height
-    for menu_height in $(seq 0 60); do
-      [ "$(pixel "$lime_lamp_x" "$lime_lamp_y")" = "0,128,0" ] && break
-    done
-    [ "$(pixel "$lime_lamp_x" "$lime_lamp_y")" = "0,128,0" ] \
-      || { echo "cannot find the client area (window height $height, guessed menu bar $guess)" >&2; exit 1; }
-  fi
-  echo "window $window, menu bar $menu_height px"
-}
-
-stop_program() {
-  kill "$program_pid" 2>/dev/null || true
-  wait "$program_pid" 2>/dev/null || true
-  program_pid=""
+  click_client "$go_x" "$go_y"
+  wait_for_lamp "$1" && return 0
+  click_client "$go_x" "$go_y"
+  wait_for_lamp "$1" || fail "Go did not take: ShapeRed is $(lamp), expected $1"
 }
 
 shoot() {  # file name
@@ -124,19 +57,23 @@ shoot() {  # file name
 }
 
 run_and_stop() {
-  press_go "255,0,0"
+  press_go FF0000
   sleep "$run_seconds"
-  press_go "128,0,0"
+  press_go 800000
 }
 
-start_program
-click "$rocket_x" "$rocket_y"
-click "$refresh_x" "$refresh_y"
+start_xvfb
+
+open_window "$program"
+click_client "$rocket_x" "$rocket_y"
+sleep 0.3
+click_client "$refresh_x" "$refresh_y"
+sleep 0.3
 run_and_stop
 shoot rocket.png
 stop_program
 
-start_program
+open_window "$program"
 run_and_stop
 shoot reversible-rotor.png
 stop_program

@@ -1,9 +1,11 @@
 # Shared by the scripts that drive the real window (tests/ui/end_to_end.sh, bench/startup.sh,
-# bench/window_soak.sh), which source it: an Xvfb server of their own, the program started in
-# it, where its field and lamp are, and what the start-up state shows. The sourcing script
-# sets `name` (for messages) and `work` (a scratch folder) first.
+# bench/window_soak.sh, scripts/screenshots.sh), which source it: an Xvfb server of their
+# own, a window manager on it if they ask for one, the program started in it, where its
+# field and lamp are, and what the start-up state shows. The sourcing script sets `name`
+# (for messages) and `work` (a scratch folder) first.
 
 xvfb_pid=""
+wm_pid=""
 app_pid=""
 
 stop_program() {
@@ -16,6 +18,7 @@ stop_program() {
 
 cleanup() {
   stop_program
+  stop_window_manager
   if [ -n "$xvfb_pid" ]; then
     kill "$xvfb_pid" 2>/dev/null || true
     wait "$xvfb_pid" 2>/dev/null || true
@@ -42,14 +45,56 @@ start_xvfb() {
   export DISPLAY=":$(head -n1 "$work/display")"
 }
 
-# Starts the program and sets app_pid; the program's own process, so /proc/$app_pid is its.
+# Starts openbox on the server and waits until it manages the screen; sets wm_pid.
+start_window_manager() {
+  openbox --sm-disable >"$work/openbox.log" 2>&1 &
+  wm_pid=$!
+  for _ in $(seq 100); do
+    if xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; then return 0; fi
+    kill -0 "$wm_pid" 2>/dev/null || fail "openbox did not start: $(cat "$work/openbox.log")"
+    sleep 0.1
+  done
+  fail "openbox did not take the screen"
+}
+
+stop_window_manager() {
+  if [ -n "$wm_pid" ]; then
+    kill "$wm_pid" 2>/dev/null || true
+    wait "$wm_pid" 2>/dev/null || true
+    wm_pid=""
+  fi
+}
+
+# Starts the program, with any further arguments, and sets app_pid; the program's own
+# process, so /proc/$app_pid is its.
 start_program() {
-  QT_QPA_PLATFORM=xcb "$1" >"$work/program.log" 2>&1 &
+  QT_QPA_PLATFORM=xcb "$@" >"$work/program.log" 2>&1 &
   app_pid=$!
 }
 
-# Waits for the main window and gives it the keyboard focus (there is no window manager);
-# sets `window`.
+# The screen position of the window's top-left corner, frame included, as "x y". Under a
+# window manager the frame's extents are waited for; with none there is no frame.
+frame_origin() {
+  local extents="" x y
+  if [ -n "$wm_pid" ]; then
+    for _ in $(seq 50); do
+      extents=$(xprop -id "$window" _NET_FRAME_EXTENTS 2>/dev/null |
+        sed -n 's/^.* = \([0-9]*\), [0-9]*, \([0-9]*\), [0-9]*$/\1 \2/p')
+      [ -n "$extents" ] && break
+      sleep 0.1
+    done
+    [ -n "$extents" ] || fail "the window manager gave the window no frame extents"
+  else
+    extents="0 0"
+  fi
+  x=$(xwininfo -id "$window" | awk '/Absolute upper-left X/ { print $4 }')
+  y=$(xwininfo -id "$window" | awk '/Absolute upper-left Y/ { print $4 }')
+  set -- $extents
+  echo "$((x - $1)) $((y - $2))"
+}
+
+# Waits for the main window and gives it the keyboard focus (without a window manager no one
+# else does); sets `window`.
 focus_window() {
   window=$(timeout 20 xdotool search --sync --onlyvisible --name 'Tessaline' | head -n1) ||
     fail "the window did not appear"
@@ -65,7 +110,10 @@ pixel() { convert "$work/$1.png" -format "%[hex:p{$2,$3}]" info: | cut -c1-6; }
 # centre of the lamp ShapeRed in a shot of the painted window; sets field_x, field_y,
 # lamp_x, lamp_y.
 locate_field() {
-  eval "$(xdotool getwindowgeometry --shell "$window")"
+  # xwininfo, not xdotool: under a window manager xdotool counts the frame in twice.
+  local X Y
+  X=$(xwininfo -id "$window" | awk '/Absolute upper-left X/ { print $4 }')
+  Y=$(xwininfo -id "$window" | awk '/Absolute upper-left Y/ { print $4 }')
   shot "$1"
   field_x=$X
   field_y=""
@@ -77,16 +125,21 @@ locate_field() {
   lamp_y=$((field_y + 456 + 16))
 }
 
+# Clicks the point (x, y) of the client area, found by locate_field.
+click_client() {
+  xdotool mousemove --sync "$((field_x + $1))" "$((field_y + $2))" click 1
+}
+
 # The colour of the lamp ShapeRed now: 800000 (maroon) while stopped, FF0000 while running.
 lamp() {
   shot lamp
   pixel lamp "$lamp_x" "$lamp_y"
 }
 
-# Starts the program, gives its window the focus, lets it paint and finds its field and lamp
-# in the shot "start".
+# Starts the program (with any further arguments), gives its window the focus, lets it paint
+# and finds its field and lamp in the shot "start".
 open_window() {
-  start_program "$1"
+  start_program "$@"
   focus_window
   sleep 1
   locate_field start
