@@ -340,11 +340,6 @@ class FormBuilder {
   }
 
  private:
-  template <typename T>
-  T* Find(const char* name) const {
-    return qobject_cast<T*>(widgets_.value(QString::fromLatin1(name)));
-  }
-
   void AddControl(const ControlRow& row) {
     QWidget* parent = widgets_.value(QString::fromLatin1(row.parent));
     QWidget* widget =
@@ -372,7 +367,7 @@ class FormBuilder {
   }
 
   void AddPages() {
-    auto* tabs = Find<QTabWidget>("PageControl1");
+    QTabWidget* tabs = controls_.PageControl1;
     int labelNumber = kFirstPageLabel;
     for (int taon = 0; taon < kTaonCount; ++taon) {
       const PageRow& pageRow = kPages[taon];

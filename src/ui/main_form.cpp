@@ -311,7 +311,8 @@ void TMainForm::PlotTaons() {
   // Sc1 to Sc6 give their factors; with RadioButton1 selected the plot keeps the last offsets.
   std::optional<Extended> scale;
   const int scaleId = controls_.scales->checkedId();
-  if (scaleId >= static_cast<int>(ScaleButton::Sc1) && scaleId <= static_cast<int>(ScaleButton::Sc6)) {
+  if (scaleId >= static_cast<int>(ScaleButton::Sc1) &&
+      scaleId <= static_cast<int>(ScaleButton::Sc6)) {
     scale = kScaleFactors[static_cast<std::size_t>(scaleId)];
   }
   ::tessaline::PlotTaons(

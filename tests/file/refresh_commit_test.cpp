@@ -48,7 +48,8 @@ TEST(CommitRefresh, TakesTheShownPositionsAndSpeedsIntoTheRecordAndTheStatesOwnI
     EXPECT_TRUE(SameBits(state.CurY[i], before.Y[i]) && SameBits(state.NextY[i], before.Y[i]));
     EXPECT_TRUE(SameBits(state.CurSpeedX[i], before.NextSpeedX[i]));
     EXPECT_TRUE(SameBits(state.CurSpeedY[i], before.NextSpeedY[i]));
-    EXPECT_TRUE(SameBits(state.X[i], before.X[i]) && SameBits(state.NextSpeedY[i], before.NextSpeedY[i]));
+    EXPECT_TRUE(SameBits(state.X[i], before.X[i]) &&
+                SameBits(state.NextSpeedY[i], before.NextSpeedY[i]));
     EXPECT_TRUE(SameBits(record.Get(RecordRow::A, i), before.A[i]));
     EXPECT_TRUE(SameBits(record.Get(RecordRow::D, i), before.D[i]));
     EXPECT_TRUE(SameBits(record.Get(RecordRow::X, i), Shown(i, TaonQuantity::X)));
@@ -78,15 +79,16 @@ TEST(CommitRefresh, AReadThatFailsChangesNothing) {
     TaonRecord record;
     record.bytes[3] = 9;
     const TaonRecord recordBefore = record;
-    const ShownTable shown{
-        [&c](int taon, TaonQuantity quantity) {
-          if (taon == c.taon && quantity == c.quantity) throw TessalineError("'x' is not a valid floating point value");
-          return Shown(taon, quantity);
-        },
-        [&c] {
-          if (c.taon < 0) throw TessalineError("'x' is not a valid floating point value");
-          return 0.0005L;
-        }};
+    const ShownTable shown{[&c](int taon, TaonQuantity quantity) {
+                             if (taon == c.taon && quantity == c.quantity)
+                               throw TessalineError("'x' is not a valid floating point value");
+                             return Shown(taon, quantity);
+                           },
+                           [&c] {
+                             if (c.taon < 0)
+                               throw TessalineError("'x' is not a valid floating point value");
+                             return 0.0005L;
+                           }};
     EXPECT_EQ(MessageOf([&] { CommitRefresh(state, shown, record); }),
               "'x' is not a valid floating point value");
     EXPECT_EQ(Hex(StateBytes(state)), Hex(before));

@@ -322,7 +322,8 @@ std::string PermissionFaults(const std::string& folder) {
   const std::set<std::string> shut_entries = {"own.tess", "read-only.tess"};
   const auto entries_of_shut = [&shut] {
     std::set<std::string> names;
-    for (const auto& entry : fs::directory_iterator(shut)) names.insert(entry.path().filename().string());
+    for (const auto& entry : fs::directory_iterator(shut))
+      names.insert(entry.path().filename().string());
     return names;
   };
   expect_equal(MessageOf([&] { WriteTaonFile(inside, SampleRecord()); }), "",
@@ -334,14 +335,18 @@ std::string PermissionFaults(const std::string& folder) {
   if (PermissionsOf(inside) != 0640) faults += "the file saved in place lost its permissions\n";
   expect_equal(MessageOf([&] { WriteTaonFile(read_only_inside, SampleRecord()); }),
                "File access denied", "saving onto a read-only file in a locked folder");
-  if (ContentOf(read_only_inside) != Pattern(600)) faults += "the read-only file in place was changed\n";
+  if (ContentOf(read_only_inside) != Pattern(600))
+    faults += "the read-only file in the locked folder was changed\n";
   // In place, a failed write leaves the file written only as far as the write got.
   g_write_calls = 0;
-  expect_equal(MessageOf([&] { WriteTaonFile(inside, SampleRecord(), {WritesPartThenNoSpace, nullptr}); }),
+  expect_equal(MessageOf([&] {
+                 WriteTaonFile(inside, SampleRecord(), {WritesPartThenNoSpace, nullptr});
+               }),
                "Disk full", "a disk that fills during a save in place");
   if (ContentOf(inside) != ByteVector(record_bytes.begin(), record_bytes.begin() + 100))
     faults += "a failed save in place did not leave the part written\n";
-  if (entries_of_shut() != shut_entries) faults += "a save in place left another file in the folder\n";
+  if (entries_of_shut() != shut_entries)
+    faults += "a save in place left another file in the folder\n";
   static_cast<void>(::chmod(shut.c_str(), 0700));
   return faults;
 }

@@ -1,9 +1,9 @@
 // The command line of the window: `tessaline [FILE]`.
+#include "ui/application.h"
+
 #include <gtest/gtest.h>
 
 #include <QStringList>
-
-#include "ui/application.h"
 
 namespace tessaline {
 namespace {
@@ -18,7 +18,10 @@ TEST(StartArguments, NameAtMostOneFileToOpen) {
   const Case cases[] = {
       {"none", {"tessaline"}, "", false},
       {"one file", {"tessaline", "/tmp/rocket.tess"}, "/tmp/rocket.tess", false},
-      {"a name with spaces", {"tessaline", "my experiments/a b.tess"}, "my experiments/a b.tess", false},
+      {"a name with spaces",
+       {"tessaline", "my experiments/a b.tess"},
+       "my experiments/a b.tess",
+       false},
       {"two files", {"tessaline", "a.tess", "b.tess"}, "", true},
       {"an unknown option", {"tessaline", "--bogus"}, "", true},
   };

@@ -277,7 +277,8 @@ TEST_F(FileTest, EveryFilledEditShowsTheStartOfItsText) {
   TaonRecord record;
   for (int row = 0; row < kRecordRowCount; ++row) {
     for (int i = 0; i < kTaonCount; ++i)
-      record.Set(static_cast<RecordRow>(row), i, -(0.20540736182337L + row * 55.1378369893569L + i));
+      record.Set(static_cast<RecordRow>(row), i,
+                 -(0.20540736182337L + row * 55.1378369893569L + i));
   }
   record.SetDifferent(-0.000512345678901234L);
   Write(PathFor("long.tess"), BytesOfRecord(record));
@@ -314,7 +315,8 @@ TEST_F(FileTest, AFileNamedAtStartOpensAsOpenDoes) {
   EXPECT_EQ(services.openDialogs, 0);
   EXPECT_EQ(Hex(StateBytes(State())), Hex(StateBytes(other.state())));
   EXPECT_EQ(form->fileRecord().bytes, OddRecord().bytes);
-  EXPECT_EQ(Edit("EditX", 4)->text(), other.findChild<QLineEdit*>(QStringLiteral("EditX4"))->text());
+  EXPECT_EQ(Edit("EditX", 4)->text(),
+            other.findChild<QLineEdit*>(QStringLiteral("EditX4"))->text());
 }
 
 TEST_F(FileTest, AMissingFileNamedAtStartShowsItsMessageAndLeavesTheStartUpState) {

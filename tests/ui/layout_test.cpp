@@ -408,7 +408,8 @@ TEST_F(LayoutTest, EveryCaptionFitsItsButton) {
   const auto buttons = form->findChildren<QAbstractButton*>();
   int checked = 0;
   for (QAbstractButton* button : buttons) {
-    if (qobject_cast<QRadioButton*>(button) == nullptr && qobject_cast<QCheckBox*>(button) == nullptr)
+    if (qobject_cast<QRadioButton*>(button) == nullptr &&
+        qobject_cast<QCheckBox*>(button) == nullptr)
       continue;
     ++checked;
     const MarkAndCaption places = MarkAndCaptionOf(*button);
@@ -446,7 +447,8 @@ TEST_F(LayoutTest, TheCheckedBrakeShowsADarkMarkOnItsLightBox) {
   for (int checked = 1; checked <= 5; ++checked) {
     Click(QStringLiteral("Brake%1").arg(checked));
     for (int brake = 1; brake <= 5; ++brake) {
-      SCOPED_TRACE(::testing::Message() << "Brake" << brake << " with Brake" << checked << " checked");
+      SCOPED_TRACE(::testing::Message()
+                   << "Brake" << brake << " with Brake" << checked << " checked");
       const int lightness = MarkCentreLightness(*Button(QStringLiteral("Brake%1").arg(brake)));
       if (brake == checked) {
         EXPECT_LT(lightness, 96);
@@ -465,7 +467,8 @@ TEST_F(LayoutTest, EveryBrakeTakesClicksOnAllOfItsFaceThatNoLaterBrakeCovers) {
     QAbstractButton* button = Button(QStringLiteral("Brake%1").arg(brake));
     // The last row of Brake1 to Brake4 lies under the next button.
     const int lastRow = brake == 5 ? 16 : 15;
-    for (const QPoint local : {QPoint(1, 0), QPoint(44, 8), QPoint(88, lastRow), QPoint(3, lastRow)}) {
+    for (const QPoint local :
+         {QPoint(1, 0), QPoint(44, 8), QPoint(88, lastRow), QPoint(3, lastRow)}) {
       const QPoint inPanel1 = button->mapTo(panel1, local);
       QWidget* target = panel1->childAt(inPanel1);
       EXPECT_EQ(target, button) << local.x() << "," << local.y();
