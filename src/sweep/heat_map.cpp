@@ -82,7 +82,8 @@ HeatMap HeatMapOfTable(const std::vector<std::string>& columns,
   for (const std::string& line : rows) {
     const std::vector<std::string_view> fields = FieldsOf(line);
     Placed p{IndexOf(map.rowValues, std::string(fields.at(1))),
-             IndexOf(map.columnValues, std::string(fields.at(2))), {}};
+             IndexOf(map.columnValues, std::string(fields.at(2))),
+             {}};
     p.cell.error = fields.at(status) == "error";
     try {
       if (!p.cell.error && !fields.at(measure).empty()) {
@@ -107,12 +108,14 @@ QRect HeatMapLayout::CellRect(int row, int column, int rows) const {
 
 HeatMapLayout LayoutOf(int rows, int columns) {
   HeatMapLayout layout;
-  layout.cellSize = std::clamp(kGridTarget / std::max({rows, columns, 1}), kSmallestCell, kLargestCell);
+  layout.cellSize =
+      std::clamp(kGridTarget / std::max({rows, columns, 1}), kSmallestCell, kLargestCell);
   layout.grid = QRect(kLeftMargin, kTopMargin, columns * layout.cellSize, rows * layout.cellSize);
   const int legendHeight = std::max(layout.grid.height(), 120);
-  layout.legend = QRect(layout.grid.right() + 1 + kLegendGap, kTopMargin, kLegendWidth, legendHeight);
-  layout.size = QSize(layout.legend.right() + 1 + kRightMargin,
-                      kTopMargin + legendHeight + kBottomMargin);
+  layout.legend =
+      QRect(layout.grid.right() + 1 + kLegendGap, kTopMargin, kLegendWidth, legendHeight);
+  layout.size =
+      QSize(layout.legend.right() + 1 + kRightMargin, kTopMargin + legendHeight + kBottomMargin);
   return layout;
 }
 
@@ -139,7 +142,9 @@ QImage DrawHeatMap(const HeatMap& map) {
     high = std::max(high, *cell.value);
   }
   const bool anyValue = low <= high;
-  const auto fractionOf = [&](double value) { return high > low ? (value - low) / (high - low) : 0.0; };
+  const auto fractionOf = [&](double value) {
+    return high > low ? (value - low) / (high - low) : 0.0;
+  };
 
   QPainter painter(&image);
   QFont font("Liberation Sans");
@@ -175,7 +180,8 @@ QImage DrawHeatMap(const HeatMap& map) {
     const QRect rect = layout.CellRect(0, column, rows);
     const QString text = AxisLabel(map.columnValues[static_cast<std::size_t>(column)]);
     const int width = metrics.horizontalAdvance(text);
-    painter.drawText(rect.center().x() - width / 2, layout.grid.bottom() + 4 + metrics.ascent(), text);
+    painter.drawText(rect.center().x() - width / 2, layout.grid.bottom() + 4 + metrics.ascent(),
+                     text);
   }
   const int rowStride = LabelStride(layout.cellSize, metrics.height());
   for (int row = 0; row < rows; row += rowStride) {
@@ -193,9 +199,9 @@ QImage DrawHeatMap(const HeatMap& map) {
   painter.drawText(QRect(-layout.grid.height() / 2, -10, layout.grid.height(), 20), Qt::AlignCenter,
                    QString::fromStdString(map.rowName));
   painter.restore();
-  painter.drawText(QRect(0, 8, layout.size.width(), metrics.height() + 4), Qt::AlignHCenter,
-                   QString::fromStdString(map.metric + " over " + map.rowName + " and " +
-                                          map.columnName));
+  painter.drawText(
+      QRect(0, 8, layout.size.width(), metrics.height() + 4), Qt::AlignHCenter,
+      QString::fromStdString(map.metric + " over " + map.rowName + " and " + map.columnName));
 
   for (int y = 0; y < layout.legend.height(); ++y) {
     const double fraction = 1.0 - static_cast<double>(y) / std::max(1, layout.legend.height() - 1);
@@ -208,9 +214,11 @@ QImage DrawHeatMap(const HeatMap& map) {
   if (anyValue) {
     for (int tick = 0; tick <= 4; ++tick) {
       const double fraction = tick / 4.0;
-      const int y = layout.legend.bottom() - static_cast<int>(std::lround(fraction * (layout.legend.height() - 1)));
+      const int y = layout.legend.bottom() -
+                    static_cast<int>(std::lround(fraction * (layout.legend.height() - 1)));
       painter.drawLine(layout.legend.right() + 1, y, layout.legend.right() + 4, y);
-      painter.drawText(labelLeft, y + metrics.ascent() / 2, LegendNumber(low + (high - low) * fraction));
+      painter.drawText(labelLeft, y + metrics.ascent() / 2,
+                       LegendNumber(low + (high - low) * fraction));
       if (high <= low) break;
     }
   }

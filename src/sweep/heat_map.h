@@ -46,7 +46,7 @@ HeatMapLayout LayoutOf(int rows, int columns);
 // The colour scale: viridis, from dark purple at 0 to yellow at 1, as a table of control
 // points with linear steps between them.
 QColor ScaleColour(double fraction);
-inline constexpr QRgb kErrorGrey = 0xFF808080;  // a run that met an error, marked with a cross
+inline constexpr QRgb kErrorGrey = 0xFF808080;    // a run that met an error, marked with a cross
 inline constexpr QRgb kNoValueGrey = 0xFFD0D0D0;  // a measure without a value
 
 // Draws the map with its legend and labelled axes. Text needs a QGuiApplication.

@@ -25,7 +25,8 @@ void QtMessage(QtMsgType type, const QMessageLogContext&, const QString& message
 int main(int argc, char* argv[]) {
   const tessaline::ParsedSweepArguments parsed =
       tessaline::ParseSweepArguments(argc, argv, std::cout, std::cerr);
-  if (parsed.merge) return tessaline::MergeShards(parsed.merge->out, parsed.merge->shards, std::cerr);
+  if (parsed.merge)
+    return tessaline::MergeShards(parsed.merge->out, parsed.merge->shards, std::cerr);
   if (!parsed.sweep) return parsed.exitStatus;
 
   // The heat map's text needs fonts, which Qt gives only to a running application; it shows

@@ -39,8 +39,7 @@ std::optional<std::vector<std::string>> LinesOf(const std::string& text) {
 
 }  // namespace
 
-int MergeShards(const std::string& out, const std::vector<std::string>& shards,
-                std::ostream& err) {
+int MergeShards(const std::string& out, const std::vector<std::string>& shards, std::ostream& err) {
   const auto refuse = [&err](const std::string& message) {
     err << "merge: " << message << '\n';
     return kExitBadArguments;
@@ -55,7 +54,7 @@ int MergeShards(const std::string& out, const std::vector<std::string>& shards,
 
   std::optional<ShardMark> plan;
   std::string planShard, header;
-  std::vector<std::string> rows;      // by run
+  std::vector<std::string> rows;     // by run
   std::vector<std::string> holders;  // the shard that gave each run's row
   for (const std::string& path : shards) {
     std::string content;

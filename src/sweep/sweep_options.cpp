@@ -150,11 +150,13 @@ ParsedSweepArguments ParseSweepArguments(int argc, const char* const* argv, std:
   if (preset->count() > 0 && file->count() > 0) {
     return Refused(err, "--preset and --file cannot both be given: start from a preset or a file");
   }
-  if (jitter->count() > 0 && samples->count() == 0) return Refused(err, "--jitter needs --samples K");
+  if (jitter->count() > 0 && samples->count() == 0)
+    return Refused(err, "--jitter needs --samples K");
   if (samples->count() > 0 && jitter->count() == 0) {
     return Refused(err, "--samples needs --jitter NAME=EPS");
   }
-  if (seed->count() > 0 && jitter->count() == 0) return Refused(err, "--seed needs --jitter NAME=EPS");
+  if (seed->count() > 0 && jitter->count() == 0)
+    return Refused(err, "--seed needs --jitter NAME=EPS");
   if (texts.resume && results->count() == 0) {
     return Refused(err, "--resume needs --results OUT.csv, beside which the journal is");
   }
@@ -221,13 +223,15 @@ ParsedSweepArguments ParseSweepArguments(int argc, const char* const* argv, std:
     const auto numeric = [](const Vary& vary) {
       return IsNumeric(vary.target) || vary.target.knob == Knob::Brake;
     };
-    if (options.plan.varies.size() != 2 || !std::all_of(options.plan.varies.begin(),
-                                                        options.plan.varies.end(), numeric)) {
-      return Refused(err, "--map needs a sweep over exactly two numeric NAMEs (two --vary, "
-                          "neither form nor structure)");
+    if (options.plan.varies.size() != 2 ||
+        !std::all_of(options.plan.varies.begin(), options.plan.varies.end(), numeric)) {
+      return Refused(err,
+                     "--map needs a sweep over exactly two numeric NAMEs (two --vary, "
+                     "neither form nor structure)");
     }
     if (!options.plan.jitters.empty() || options.shard) {
-      return Refused(err, "--map needs the whole grid, one run per cell: not with --jitter or --shard");
+      return Refused(err,
+                     "--map needs the whole grid, one run per cell: not with --jitter or --shard");
     }
     options.map = MapRequest{metric, texts.map.substr(equals + 1)};
   }

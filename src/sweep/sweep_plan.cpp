@@ -84,10 +84,12 @@ Extended NumberOf(std::string_view text, const std::string& name) {
   }
 }
 
-// The shortest text that reads back as the very same value.
+// The shortest text that reads back as the very same value, in fixed notation from 10^-4 up
+// to 10^precision, as %g would write it.
 std::string ShortestText(Extended value) {
   char digits[64];
-  const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+  const auto end =
+      std::to_chars(digits, digits + sizeof digits, value, std::chars_format::general).ptr;
   return std::string(digits, end);
 }
 
@@ -181,7 +183,8 @@ std::optional<KnobTarget> KnobNamed(std::string_view name) {
     if (name == named.name) return KnobTarget{named.knob, TaonQuantity::A, 0};
   }
   for (const EntryPrefix& entry : kEntryPrefixes) {
-    if (name.size() == entry.prefix.size() + 1 && name.substr(0, entry.prefix.size()) == entry.prefix) {
+    if (name.size() == entry.prefix.size() + 1 &&
+        name.substr(0, entry.prefix.size()) == entry.prefix) {
       const char digit = name.back();
       if (digit >= '1' && digit <= '0' + kTaonCount) {
         return KnobTarget{Knob::TableEntry, entry.quantity, digit - '1'};
@@ -271,8 +274,8 @@ RunPosition PositionOf(const SweepPlan& plan, std::int64_t run) {
 
 Extended KnobValueIn(const TaonState& state, const KnobTarget& target) {
   if (target.knob == Knob::Different) return state.Different;
-  return (state.*kShownFrom[static_cast<int>(target.quantity)])[static_cast<std::size_t>(
-      target.taon)];
+  return (state.*
+          kShownFrom[static_cast<int>(target.quantity)])[static_cast<std::size_t>(target.taon)];
 }
 
 RunStart StartOfRun(const SweepPlan& plan, const TaonState& base, std::int64_t run) {
@@ -320,7 +323,8 @@ std::string PlanFingerprint(const SweepPlan& plan, const TaonState& base) {
     text += "\nvary " + vary.name;
     for (const KnobValue& value : vary.values) text += "," + value.text;
   }
-  for (const Jitter& jitter : plan.jitters) text += "\njitter " + jitter.name + "=" + jitter.epsText;
+  for (const Jitter& jitter : plan.jitters)
+    text += "\njitter " + jitter.name + "=" + jitter.epsText;
   text += "\nsamples " + std::to_string(plan.samples) + "\nseed " + std::to_string(plan.seed);
   char digits[17];
   const std::uint64_t hash = Fnv1a(text);

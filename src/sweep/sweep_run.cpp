@@ -72,7 +72,8 @@ std::string PlanSizeText(const SweepPlan& plan, std::int64_t runs) {
   std::string text = "tessaline-sweep: " + std::to_string(runs) + (runs == 1 ? " run" : " runs");
   std::string factors;
   for (const Vary& vary : plan.varies) {
-    factors += (factors.empty() ? "" : " x ") + vary.name + " " + std::to_string(vary.values.size());
+    factors +=
+        (factors.empty() ? "" : " x ") + vary.name + " " + std::to_string(vary.values.size());
   }
   if (plan.samples > 0) {
     factors += (factors.empty() ? "" : " x ") + std::to_string(RunsPerPoint(plan)) +
@@ -164,20 +165,21 @@ int RunSweep(const SweepOptions& options, const SweepStreams& streams) {
     try {
       if (options.resume) {
         bool planMatches = true;
-        journal.emplace(path, planLine,
-                        [&](std::string_view line) {
-                          const std::optional<std::int64_t> run = RunOfRow(line, columnCount);
-                          if (!run || *run >= runCount || *run % shard.count != shard.index) {
-                            return false;
-                          }
-                          std::string& row = rows[static_cast<std::size_t>(*run / shard.count)];
-                          if (row.empty()) {
-                            row = std::string(line) + '\n';
-                            ++done;
-                          }
-                          return true;
-                        },
-                        planMatches);
+        journal.emplace(
+            path, planLine,
+            [&](std::string_view line) {
+              const std::optional<std::int64_t> run = RunOfRow(line, columnCount);
+              if (!run || *run >= runCount || *run % shard.count != shard.index) {
+                return false;
+              }
+              std::string& row = rows[static_cast<std::size_t>(*run / shard.count)];
+              if (row.empty()) {
+                row = std::string(line) + '\n';
+                ++done;
+              }
+              return true;
+            },
+            planMatches);
         if (!planMatches) {
           streams.err << "--resume: the journal " << path
                       << " is of another plan or shard; start without --resume to replace it\n";

@@ -60,14 +60,14 @@ TEST(HeatMap, TheScaleRunsFromViridisPurpleToYellowThroughItsControlPoints) {
     double fraction;
     QRgb colour;
   };
-  const Case cases[] = {{0.0, 0xFF440154}, {1.0, 0xFFFDE725}, {1.0 / 9, 0xFF482878},
+  const Case cases[] = {{0.0, 0xFF440154},     {1.0, 0xFFFDE725},  {1.0 / 9, 0xFF482878},
                         {5.0 / 9, 0xFF1F9E89}, {-3.0, 0xFF440154}, {7.0, 0xFFFDE725}};
   for (const Case& c : cases) {
     EXPECT_EQ(ScaleColour(c.fraction).rgb(), c.colour) << c.fraction;
   }
   // Halfway between two control points is their mean.
-  EXPECT_EQ(ScaleColour(0.5 / 9).rgb(), qRgb((0x44 + 0x48 + 1) / 2, (0x01 + 0x28 + 1) / 2,
-                                             (0x54 + 0x78) / 2));
+  EXPECT_EQ(ScaleColour(0.5 / 9).rgb(),
+            qRgb((0x44 + 0x48 + 1) / 2, (0x01 + 0x28 + 1) / 2, (0x54 + 0x78) / 2));
   // Perceptually ordered: the luminance (sRGB, linear light) grows all the way.
   const auto luminance = [](const QColor& colour) {
     const auto linear = [](int channel) {
@@ -139,7 +139,8 @@ TEST(HeatMap, TheProgramDrawsItsTableWithErrorRunsGrey) {
     const std::size_t end = table.find('\n', start);
     const std::string row = table.substr(start, end - start);
     start = end + 1;
-    if (row.find(",ok,") != std::string::npos) spreads[run] = std::stod(row.substr(row.rfind(',', row.rfind(',') - 1) + 1));
+    if (row.find(",ok,") != std::string::npos)
+      spreads[run] = std::stod(row.substr(row.rfind(',', row.rfind(',') - 1) + 1));
   }
   double low = INFINITY, high = -INFINITY;
   for (const double s : spreads) {
@@ -159,7 +160,8 @@ TEST(HeatMap, TheProgramDrawsItsTableWithErrorRunsGrey) {
       const QColor got(CentreOf(image, cell));
       // The table's 21 digits against the picture's double: at most one step of a channel.
       EXPECT_LE(std::abs(got.red() - want.red()) + std::abs(got.green() - want.green()) +
-                    std::abs(got.blue() - want.blue()), 1);
+                    std::abs(got.blue() - want.blue()),
+                1);
     }
   }
 }

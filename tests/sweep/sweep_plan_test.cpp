@@ -55,8 +55,8 @@ TEST(SweepPlan, NamesReachTheirEntries) {
     EXPECT_EQ(target->quantity, c.quantity);
     EXPECT_EQ(target->taon, c.taon);
   }
-  for (const char* name : {"A0", "A8", "E1", "a1", "SpeedZ1", "Speed1", "X", "X12", "different",
-                           "Brake", ""}) {
+  for (const char* name :
+       {"A0", "A8", "E1", "a1", "SpeedZ1", "Speed1", "X", "X12", "different", "Brake", ""}) {
     EXPECT_FALSE(KnobNamed(name).has_value()) << name;
   }
 }
@@ -212,9 +212,9 @@ TEST(SweepPlan, ARunStartsWithItsValuesInEveryCopyOfThePosition) {
   SweepPlan plan;
   plan.base.preset = Structure::Rocket;
   plan.base.step.structure = Structure::Rocket;
-  plan.varies = {ParseVary("X2=1.5,2.5"), ParseVary("SpeedY3=0.125"), ParseVary("Different=0.001"),
-                 ParseVary("A4=1.234567890123456789"), ParseVary("brake=3"),
-                 ParseVary("structure=Sling1")};
+  plan.varies = {ParseVary("X2=1.5,2.5"),      ParseVary("SpeedY3=0.125"),
+                 ParseVary("Different=0.001"), ParseVary("A4=1.234567890123456789"),
+                 ParseVary("brake=3"),         ParseVary("structure=Sling1")};
   TaonState base;
   LoadPresetIntoState(*PresetFor(Structure::Rocket), base);
   const RunStart start = StartOfRun(plan, base, 1);

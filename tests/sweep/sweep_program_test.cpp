@@ -1,8 +1,8 @@
 // The real tessaline-sweep, started as a shell starts it: its runs against tessaline-run's,
 // its table whatever the jobs and shards, merge, the journal and resume, and bad input.
 
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -59,8 +59,8 @@ int LineCount(const std::string& text) {
 }
 
 // A small Rocket grid over a parameter, a speed and the hand-brake: 8 runs of 40 steps.
-const Arguments kGrid = {"--preset", "Rocket", "--steps", "40", "--vary", "B3=0.3,0.5",
-                         "--vary", "SpeedY2=0:0.2:2", "--vary", "brake=1,4"};
+const Arguments kGrid = {"--preset",   "Rocket", "--steps",         "40",     "--vary",
+                         "B3=0.3,0.5", "--vary", "SpeedY2=0:0.2:2", "--vary", "brake=1,4"};
 
 Arguments With(Arguments arguments, const Arguments& more) {
   arguments.insert(arguments.end(), more.begin(), more.end());
@@ -80,8 +80,8 @@ TaonRecord GridStart(int run) {
 
 TEST(SweepProgram, KeptStatesAreTessalineRunsBitForBitAndRowsTheirMeasures) {
   ScratchFolder folder;
-  const ProgramResult sweep = Sweep(With(kGrid, {"--results", folder.Path("r.csv"), "--keep",
-                                                 folder.Path("kept"), "--jobs", "3"}));
+  const ProgramResult sweep = Sweep(With(
+      kGrid, {"--results", folder.Path("r.csv"), "--keep", folder.Path("kept"), "--jobs", "3"}));
   ASSERT_EQ(sweep.exitStatus, 0) << sweep.err;
   EXPECT_NE(sweep.err.find("8 runs (B3 2 x SpeedY2 2 x brake 2)"), std::string::npos) << sweep.err;
   const std::vector<std::string> lines = LinesOf(ContentOf(folder.Path("r.csv")));
@@ -93,9 +93,8 @@ TEST(SweepProgram, KeptStatesAreTessalineRunsBitForBitAndRowsTheirMeasures) {
     SCOPED_TRACE(run);
     const std::string start = folder.Path("start.tess"), end = folder.Path("end.tess");
     WriteTaonFile(start, GridStart(run));
-    const ProgramResult single =
-        RunProgram({"--file", start, "--structure", "Rocket", "--brake", run % 2 ? "4" : "1",
-                    "--steps", "40", "--out", end});
+    const ProgramResult single = RunProgram({"--file", start, "--structure", "Rocket", "--brake",
+                                             run % 2 ? "4" : "1", "--steps", "40", "--out", end});
     ASSERT_EQ(single.exitStatus, 0) << single.err;
     char name[32];
     std::snprintf(name, sizeof name, "kept/run-%06d.tess", run);
@@ -211,8 +210,8 @@ TEST(SweepProgram, MergeRefusesShardsThatDoNotMakeOnePlanExactlyOnce) {
     EXPECT_EQ(Sweep(With(plan, {"--shard", spec, "--results", path})).exitStatus, 0);
     return path;
   };
-  const Arguments other = {"--preset", "Rocket", "--steps", "41", "--vary", "B3=0.3,0.5",
-                           "--vary", "SpeedY2=0:0.2:2", "--vary", "brake=1,4"};
+  const Arguments other = {"--preset",   "Rocket", "--steps",         "41",     "--vary",
+                           "B3=0.3,0.5", "--vary", "SpeedY2=0:0.2:2", "--vary", "brake=1,4"};
   const std::string s0 = shard(kGrid, "0/3", "s0.csv"), s1 = shard(kGrid, "1/3", "s1.csv"),
                     s2 = shard(kGrid, "2/3", "s2.csv"), o2 = shard(other, "2/3", "o2.csv");
   const std::string full = folder.Path("full.csv");
@@ -244,7 +243,8 @@ TEST(SweepProgram, MergeRefusesShardsThatDoNotMakeOnePlanExactlyOnce) {
     EXPECT_NE(result.err.find(c.named), std::string::npos) << result.err;
     EXPECT_FALSE(std::filesystem::exists(folder.Path("out.csv")));
   }
-  const ProgramResult unreadable = Sweep({"merge", folder.Path("out.csv"), folder.Path("none.csv")});
+  const ProgramResult unreadable =
+      Sweep({"merge", folder.Path("out.csv"), folder.Path("none.csv")});
   EXPECT_EQ(unreadable.exitStatus, 3);
 }
 
@@ -262,8 +262,8 @@ TEST(SweepProgram, BadInputGetsOneLineAndExitTwoBeforeAnyRun) {
       {With(grid, {"--vary", "B1=0;5"}), "'0;5' is not a valid floating point value"},
       {With(grid, {"--vary", "B1=1", "--vary", "B1=2"}), "twice"},
       {With(grid, {"--vary", "B1=1,2", "--map", "drift=" + folder.Path("m.png")}), "exactly two"},
-      {With(grid, {"--vary", "B1=1,2", "--vary", "form=E,PE", "--map",
-                   "drift=" + folder.Path("m.png")}),
+      {With(grid,
+            {"--vary", "B1=1,2", "--vary", "form=E,PE", "--map", "drift=" + folder.Path("m.png")}),
        "exactly two"},
       {With(grid, {"--vary", "B1=1,2", "--vary", "C1=1,2", "--map", "speed=m.png"}), "METRIC"},
       {With(grid, {"--shard", "4/4"}), "'4/4'"},
@@ -332,8 +332,9 @@ pid_t StartSweep(const Arguments& arguments) {
 TEST(SweepProgram, ASweepKilledMidwayAndResumedIsTheUninterruptedTable) {
   ScratchFolder folder;
   // 24 runs of 1500 steps: long enough to be killed midway on any machine.
-  const Arguments plan = {"--preset", "ReversibleRotor", "--steps", "1500", "--vary",
-                          "C1=0.42:0.43:6", "--vary", "D7=0.9,1,1.1,1.2", "--jobs", "2"};
+  const Arguments plan = {
+      "--preset",       "ReversibleRotor", "--steps",          "1500",   "--vary",
+      "C1=0.42:0.43:6", "--vary",          "D7=0.9,1,1.1,1.2", "--jobs", "2"};
   const std::string results = folder.Path("r.csv"), journal = results + ".journal";
   ASSERT_EQ(Sweep(With(plan, {"--results", folder.Path("whole.csv")})).exitStatus, 0);
   const std::string whole = ContentOf(folder.Path("whole.csv"));
@@ -379,7 +380,8 @@ TEST(SweepProgram, AResumeWithEveryRunJournalledRunsNoneAndKeepsRunOrder) {
   ASSERT_EQ(Sweep(With(kGrid, {"--results", folder.Path("whole.csv")})).exitStatus, 0);
   const std::vector<std::string> rows = LinesOf(ContentOf(folder.Path("whole.csv")));
   // A whole sweep's journal names its plan as the one shard 0/1 does.
-  ASSERT_EQ(Sweep(With(kGrid, {"--shard", "0/1", "--results", folder.Path("s.csv")})).exitStatus, 0);
+  ASSERT_EQ(Sweep(With(kGrid, {"--shard", "0/1", "--results", folder.Path("s.csv")})).exitStatus,
+            0);
   std::string journal = LinesOf(ContentOf(folder.Path("s.csv")))[0] + "\n";
   // The rows in the order the runs finished, here the reverse of run order.
   for (std::size_t k = rows.size() - 1; k >= 1; --k) journal += rows[k] + "\n";
