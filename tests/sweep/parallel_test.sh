@@ -9,7 +9,7 @@ trap 'rm -rf "$scratch"' EXIT
 cd "$scratch"
 plan=(--preset Rocket --steps 40 --vary B3=0.3,0.4,0.5 --vary SpeedY2=0:0.2:3)
 
-parallel --will-cite -S : --workdir "$scratch" \
+parallel --will-cite -j 1 -S : --workdir "$scratch" \
   "$sweep" "${plan[@]}" --shard {}/4 --results shard-{}.csv --resume --quiet ::: 0 1 2 3
 "$sweep" merge merged.csv shard-{0,1,2,3}.csv
 "$sweep" "${plan[@]}" --quiet --results local.csv
