@@ -10,6 +10,7 @@
 #include "file/output_file.h"
 #include "model/error.h"
 #include "run/run_options.h"
+#include "sweep/sweep_plan.h"
 #include "sweep/sweep_table.h"
 
 namespace tessaline {
@@ -67,7 +68,7 @@ int MergeShards(const std::string& out, const std::vector<std::string>& shards, 
     const std::optional<std::vector<std::string>> lines = LinesOf(content);
     const std::optional<ShardMark> mark =
         lines && lines->size() >= 2 ? ReadShardLine((*lines)[0]) : std::nullopt;
-    if (!mark) {
+    if (!mark || mark->runCount > kMostRuns) {
       return refuse(path +
                     " is not a shard table: it must begin with the shard line and the header "
                     "that tessaline-sweep --shard writes, and end every line");

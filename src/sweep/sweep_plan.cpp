@@ -133,6 +133,10 @@ std::vector<KnobValue> RangeValues(const Vary& vary, const std::vector<std::stri
     throw PlanError(option + ": the count '" + std::string(parts[2]) +
                     "' is not a whole number of 1 or more");
   }
+  if (*count > kMostRuns) {
+    throw PlanError(option + ": the count " + std::to_string(*count) + " is more than " +
+                    std::to_string(kMostRuns) + " runs");
+  }
   const Extended width = to - from;
   if (!std::isfinite(width)) throw PlanError(option + ": the range is too wide for Extended");
   std::vector<KnobValue> values;
@@ -243,8 +247,8 @@ std::int64_t GridPointCount(const SweepPlan& plan) {
   std::int64_t points = 1;
   for (const Vary& vary : plan.varies) {
     const auto size = static_cast<std::int64_t>(vary.values.size());
-    if (points > std::numeric_limits<std::int64_t>::max() / size) {
-      throw PlanError("the plan has more runs than a 64-bit count holds");
+    if (points > kMostRuns / size) {
+      throw PlanError("the plan has more than " + std::to_string(kMostRuns) + " runs");
     }
     points *= size;
   }
@@ -253,8 +257,8 @@ std::int64_t GridPointCount(const SweepPlan& plan) {
 
 std::int64_t RunCount(const SweepPlan& plan) {
   const std::int64_t points = GridPointCount(plan);
-  if (points > std::numeric_limits<std::int64_t>::max() / RunsPerPoint(plan)) {
-    throw PlanError("the plan has more runs than a 64-bit count holds");
+  if (points > kMostRuns / RunsPerPoint(plan)) {
+    throw PlanError("the plan has more than " + std::to_string(kMostRuns) + " runs");
   }
   return points * RunsPerPoint(plan);
 }

@@ -72,10 +72,13 @@ struct SweepPlan {
   std::uint64_t seed = 0;
 };
 
+// The most runs a plan may have: each has a row in memory until the table is written.
+inline constexpr std::int64_t kMostRuns = 100'000'000;
+
 // Runs per grid point: the point itself, then its samples.
 std::int64_t RunsPerPoint(const SweepPlan& plan);
 std::int64_t GridPointCount(const SweepPlan& plan);
-// Throws PlanError when the count does not fit a 64-bit integer.
+// Throws PlanError beyond kMostRuns.
 std::int64_t RunCount(const SweepPlan& plan);
 
 // Where a run stands in the plan: the value of each --vary (last fastest) and its sample.

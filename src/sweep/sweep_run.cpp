@@ -221,8 +221,10 @@ int RunSweep(const SweepOptions& options, const SweepStreams& streams) {
           start = StartOfRun(plan, base, finished.run);
           end = RunSteps(start, plan.base.steps);
         } catch (const TessalineError& error) {
-          // A start that cannot be made (a jittered value beyond Extended) is the run's error.
-          end = RunEnd{start.state, 0, 0, error.what()};
+          // A start that cannot be made (a jittered value beyond Extended) is the run's error
+          // at step 0; the base is what is kept of it.
+          start = RunStart{base, plan.base.step, {}};
+          end = RunEnd{base, 0, 0, error.what()};
         }
         if (options.keep) {
           const std::string path = KeptStatePath(*options.keep, finished.run);

@@ -60,7 +60,9 @@ std::string RowOf(const SweepPlan& plan, std::int64_t run, const RunStart& start
   }
   if (!plan.jitters.empty()) {
     row += ',' + std::to_string(position.sample);
-    for (const Extended value : start.jittered) row += ',' + TraceNumber(value);
+    for (std::size_t j = 0; j < plan.jitters.size(); ++j) {
+      row += ',' + (j < start.jittered.size() ? TraceNumber(start.jittered[j]) : std::string());
+    }
   }
   if (end.errorStep) {
     // An error's outcome is the error: no measures of a state that could not go on.

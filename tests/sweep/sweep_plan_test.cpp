@@ -163,12 +163,19 @@ TEST(SweepPlan, RunsAreNumberedWithTheLastVaryFastestAndTheSamplesInnermost) {
   }
 }
 
-TEST(SweepPlan, APlanBeyondA64BitCountIsRefused) {
+TEST(SweepPlan, APlanBeyondItsMostRunsIsRefused) {
   SweepPlan plan;
-  for (const char* name : {"A1", "A2", "A3", "A4"}) {
+  for (const char* name : {"A1", "A2", "A3", "A4", "A5"}) {
     plan.varies.push_back(ParseVary(std::string(name) + "=0:1:100000"));
   }
   EXPECT_THROW(RunCount(plan), PlanError);
+  plan.varies.resize(1);
+  plan.jitters = {ParseJitter("X1=0.1")};
+  plan.samples = kMostRuns / 100000;
+  EXPECT_THROW(RunCount(plan), PlanError);
+  plan.samples -= 1;
+  EXPECT_EQ(RunCount(plan), kMostRuns);
+  EXPECT_THROW(ParseVary("A1=0:1:100000001"), PlanError);
 }
 
 // The reference numbers of splitmix64 from the seed 1234567, as its authors' generator and

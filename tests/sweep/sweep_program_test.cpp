@@ -169,6 +169,33 @@ TEST(SweepProgram, ARunThatMeetsAnErrorIsARowWithTheRunnersStepAndMessage) {
   EXPECT_EQ(Hex(ContentOf(folder.Path("kept/run-000001.tess"))), Hex(ContentOf(end)));
 }
 
+TEST(SweepProgram, AJitteredStartBeyondExtendedIsAnErrorAtStepZero) {
+  ScratchFolder folder;
+  const ProgramResult sweep =
+      Sweep({"--preset", "Sling1", "--steps", "3", "--vary", "Y3=1.1e4932", "--jitter",
+             "Y3=1e4932", "--samples", "8", "--seed", "3", "--keep", folder.Path("kept")});
+  ASSERT_EQ(sweep.exitStatus, 0) << sweep.err;
+  const std::vector<std::string> lines = LinesOf(sweep.out);
+  ASSERT_EQ(lines.size(), 10u);
+  EXPECT_EQ(lines[0].substr(0, 30), "run,Y3,sample,Y3_jittered,stat");
+  // A start beyond Extended has no jittered value; one within it steps, and may fail later.
+  int unstarted = 0;
+  for (std::size_t k = 1; k < lines.size(); ++k) {
+    const std::vector<std::string_view> fields = FieldsOf(lines[k]);
+    ASSERT_EQ(fields.size(), 14u) << lines[k];
+    if (fields[3].empty()) {
+      ++unstarted;
+      EXPECT_EQ(fields[4], "error") << lines[k];
+      EXPECT_EQ(fields[5], "0") << lines[k];
+      EXPECT_EQ(fields[6], "Floating point overflow") << lines[k];
+    } else {
+      EXPECT_NE(fields[5], "0") << lines[k];
+    }
+  }
+  EXPECT_GT(unstarted, 0);
+  EXPECT_LT(unstarted, 8);
+}
+
 TEST(SweepProgram, TheTableIsTheSameBytesWhateverTheJobs) {
   ScratchFolder folder;
   const Arguments plan = With(kGrid, {"--jitter", "X1=0.001", "--samples", "2", "--seed", "5"});
