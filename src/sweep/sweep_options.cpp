@@ -49,7 +49,7 @@ ParsedSweepArguments ParseMerge(int argc, const char* const* argv, std::ostream&
   app.add_option("OUT", request.out, "The full table to write")->required()->type_name("OUT.csv");
   app.add_option("SHARD", request.shards, "The shard tables, written by --shard K/N")
       ->required()
-      ->type_name("SHARD.csv ...");
+      ->type_name("SHARD.csv");
   try {
     app.parse(argc - 1, argv + 1);
   } catch (const CLI::CallForHelp&) {
