@@ -89,8 +89,8 @@ void Journal::Start(const std::string& planLine) {
   SyncFolderOf(path_);
 }
 
-void Journal::Append(std::string_view row) {
-  WriteAll(fd_, row);
+void Journal::Append(std::string_view rows) {
+  WriteAll(fd_, rows);
   SyncData(fd_);
 }
 

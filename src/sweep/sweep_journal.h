@@ -8,7 +8,7 @@
 
 namespace tessaline {
 
-// The rows of a sweep as its runs finish, in finish order, each on disk before the next run is
+// The rows of a sweep as its runs finish, in finish order, on disk before their runs are
 // reported: the first line names the plan, each further line is one finished table row. A
 // process killed at any moment leaves at worst its last line torn, which a resume drops.
 class Journal {
@@ -28,8 +28,8 @@ class Journal {
   Journal& operator=(const Journal&) = delete;
   ~Journal();
 
-  // Appends one row, newline included, and waits until it is on disk.
-  void Append(std::string_view row);
+  // Appends rows, each with its newline, and waits until they are on disk.
+  void Append(std::string_view rows);
   // Deletes the journal once the table it fed is in place.
   void Remove();
 

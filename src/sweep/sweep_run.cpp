@@ -249,20 +249,28 @@ int RunSweep(const SweepOptions& options, const SweepStreams& streams) {
   ProgressBar progress(streams.err, shardRuns, streams.terminal && !options.quiet, "runs", 1);
   std::optional<std::string> failure;
   for (std::size_t received = 0; received < pending.size() && !failure;) {
+    // The rows that finished together go to disk with one flush, so short runs on many
+    // cores do not wait for the disk one by one.
+    std::vector<Finished> batch;
+    std::string journalled;
     for (Finished& finished : queue.TakeAll()) {
       ++received;
       if (finished.failure) {
         failure = finished.failure;
         break;
       }
-      if (journal) {
-        try {
-          journal->Append(finished.row);
-        } catch (const TessalineError& error) {
-          failure = "--results " + *options.results + " (journal): " + error.what();
-          break;
-        }
+      journalled += finished.row;
+      batch.push_back(std::move(finished));
+    }
+    if (journal && !journalled.empty()) {
+      try {
+        journal->Append(journalled);
+      } catch (const TessalineError& error) {
+        failure = "--results " + *options.results + " (journal): " + error.what();
+        break;
       }
+    }
+    for (Finished& finished : batch) {
       rows[static_cast<std::size_t>(finished.run / shard.count)] = std::move(finished.row);
       progress.Tick(++done);
     }
