@@ -9,7 +9,9 @@
 #include <cmath>
 #include <map>
 
+#include "file/output_file.h"
 #include "model/error.h"
+#include "run/field_picture.h"
 #include "sweep/sweep_table.h"
 #include "text/number_text.h"
 
@@ -230,6 +232,20 @@ QImage DrawHeatMap(const HeatMap& map) {
   painter.drawText(errorKey.right() + 6, keyTop + metrics.ascent(), "error");
   painter.end();
   return image;
+}
+
+bool IsTwoNameTable(const std::vector<std::string>& columns) {
+  const auto choice = [](const std::string& name) { return name == "form" || name == "structure"; };
+  return columns.size() > 3 && columns[3] == "status" && columns[1] != "sample" &&
+         columns[2] != "sample" && !choice(columns[1]) && !choice(columns[2]);
+}
+
+void WriteHeatMap(const std::vector<std::string>& columns, const std::vector<std::string>& rows,
+                  const std::string& metric, const std::string& path) {
+  const std::string png = PngOf(DrawHeatMap(HeatMapOfTable(columns, rows, metric)));
+  OutputFile out(path);
+  out.Write(png);
+  out.Commit();
 }
 
 }  // namespace tessaline

@@ -52,4 +52,13 @@ inline constexpr QRgb kNoValueGrey = 0xFFD0D0D0;  // a measure without a value
 // Draws the map with its legend and labelled axes. Text needs a QGuiApplication.
 QImage DrawHeatMap(const HeatMap& map);
 
+// Whether a table's columns are those of a sweep over exactly two NAMEs with number values:
+// run, NAME1, NAME2, status, ... with neither NAME form nor structure.
+bool IsTwoNameTable(const std::vector<std::string>& columns);
+
+// Draws the map of a finished table and writes it as a PNG file, atomically; throws
+// TessalineError with the file message.
+void WriteHeatMap(const std::vector<std::string>& columns, const std::vector<std::string>& rows,
+                  const std::string& metric, const std::string& path);
+
 }  // namespace tessaline

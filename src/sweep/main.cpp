@@ -25,9 +25,7 @@ void QtMessage(QtMsgType type, const QMessageLogContext&, const QString& message
 int main(int argc, char* argv[]) {
   const tessaline::ParsedSweepArguments parsed =
       tessaline::ParseSweepArguments(argc, argv, std::cout, std::cerr);
-  if (parsed.merge)
-    return tessaline::MergeShards(parsed.merge->out, parsed.merge->shards, std::cerr);
-  if (!parsed.sweep) return parsed.exitStatus;
+  if (!parsed.sweep && !parsed.merge) return parsed.exitStatus;
 
   // The heat map's text needs fonts, which Qt gives only to a running application; it shows
   // no window, so the offscreen platform serves on any machine.
@@ -35,9 +33,13 @@ int main(int argc, char* argv[]) {
   int qtArgc = 3;
   char qtName[] = "tessaline-sweep", platform[] = "-platform", offscreen[] = "offscreen";
   char* qtArgv[] = {qtName, platform, offscreen, nullptr};
-  if (parsed.sweep->map) {
+  if ((parsed.sweep && parsed.sweep->map) || (parsed.merge && parsed.merge->map)) {
     qInstallMessageHandler(QtMessage);
     application.emplace(qtArgc, qtArgv);
+  }
+  if (parsed.merge) {
+    return tessaline::MergeShards(parsed.merge->out, parsed.merge->shards, parsed.merge->map,
+                                  std::cerr);
   }
 
   const tessaline::SweepStreams streams{std::cout, std::cerr, ::isatty(STDERR_FILENO) == 1};

@@ -10,6 +10,7 @@
 #include "file/output_file.h"
 #include "model/error.h"
 #include "run/run_options.h"
+#include "sweep/heat_map.h"
 #include "sweep/sweep_plan.h"
 #include "sweep/sweep_table.h"
 
@@ -40,17 +41,21 @@ std::optional<std::vector<std::string>> LinesOf(const std::string& text) {
 
 }  // namespace
 
-int MergeShards(const std::string& out, const std::vector<std::string>& shards, std::ostream& err) {
+int MergeShards(const std::string& out, const std::vector<std::string>& shards,
+                const std::optional<MapRequest>& map, std::ostream& err) {
   const auto refuse = [&err](const std::string& message) {
     err << "merge: " << message << '\n';
     return kExitBadArguments;
   };
-  try {
-    CheckFileName(out);
-    OutputFile check(out);
-  } catch (const TessalineError& error) {
-    err << "merge: " << out << ": " << error.what() << '\n';
-    return kExitFileError;
+  const std::string* const outputs[] = {&out, map ? &map->path : nullptr};
+  for (const std::string* path : outputs) {
+    if (path == nullptr) continue;
+    try {
+      OutputFile check(*path);
+    } catch (const TessalineError& error) {
+      err << "merge: " << *path << ": " << error.what() << '\n';
+      return kExitFileError;
+    }
   }
 
   std::optional<ShardMark> plan;
@@ -108,6 +113,12 @@ int MergeShards(const std::string& out, const std::vector<std::string>& shards, 
     }
   }
 
+  std::vector<std::string> columns;
+  for (const std::string_view column : FieldsOf(header)) columns.emplace_back(column);
+  if (map && !IsTwoNameTable(columns)) {
+    return refuse("--map needs a sweep over exactly two numeric NAMEs, not --jitter");
+  }
+
   std::string table = header + '\n';
   for (const std::string& row : rows) table += row + '\n';
   try {
@@ -117,6 +128,14 @@ int MergeShards(const std::string& out, const std::vector<std::string>& shards, 
   } catch (const TessalineError& error) {
     err << "merge: " << out << ": " << error.what() << '\n';
     return kExitFileError;
+  }
+  if (map) {
+    try {
+      WriteHeatMap(columns, rows, map->metric, map->path);
+    } catch (const TessalineError& error) {
+      err << "merge: --map " << map->path << ": " << error.what() << '\n';
+      return kExitFileError;
+    }
   }
   return kExitSuccess;
 }

@@ -36,6 +36,22 @@ std::optional<Shard> ShardOf(const std::string& text) {
   return Shard{*index, *count};
 }
 
+// METRIC=OUT.png, or nothing.
+std::optional<MapRequest> MapRequestOf(const std::string& text) {
+  const std::size_t equals = text.find('=');
+  if (equals == std::string::npos || equals + 1 == text.size()) return std::nullopt;
+  const std::string metric = text.substr(0, equals);
+  if (std::find(kMapMetrics.begin(), kMapMetrics.end(), metric) == kMapMetrics.end()) {
+    return std::nullopt;
+  }
+  return MapRequest{metric, text.substr(equals + 1)};
+}
+
+std::string MapRefusal(const std::string& text) {
+  std::vector<std::string_view> metrics(kMapMetrics.begin(), kMapMetrics.end());
+  return "--map: '" + text + "' is not METRIC=OUT.png with METRIC one of " + Joined(metrics);
+}
+
 ParsedSweepArguments Refused(std::ostream& err, const std::string& message) {
   err << message << '\n';
   return ParsedSweepArguments{std::nullopt, std::nullopt, kExitBadArguments};
@@ -50,6 +66,9 @@ ParsedSweepArguments ParseMerge(int argc, const char* const* argv, std::ostream&
   app.add_option("SHARD", request.shards, "The shard tables, written by --shard K/N")
       ->required()
       ->type_name("SHARD.csv");
+  std::string map;
+  app.add_option("--map", map, "Draw METRIC of the full table as a heat map, as a sweep does")
+      ->type_name("METRIC=OUT.png");
   try {
     app.parse(argc - 1, argv + 1);
   } catch (const CLI::CallForHelp&) {
@@ -57,6 +76,10 @@ ParsedSweepArguments ParseMerge(int argc, const char* const* argv, std::ostream&
     return {};
   } catch (const CLI::ParseError& error) {
     return Refused(err, std::string("merge: ") + error.what() + " (see merge --help)");
+  }
+  if (!map.empty()) {
+    request.map = MapRequestOf(map);
+    if (!request.map) return Refused(err, "merge: " + MapRefusal(map));
   }
   return ParsedSweepArguments{std::nullopt, std::move(request), 0};
 }
@@ -213,13 +236,8 @@ ParsedSweepArguments ParseSweepArguments(int argc, const char* const* argv, std:
   if (results->count() > 0) options.results = texts.results;
   if (!texts.keep.empty()) options.keep = texts.keep;
   if (!texts.map.empty()) {
-    const std::size_t equals = texts.map.find('=');
-    const std::string metric = texts.map.substr(0, std::min(equals, texts.map.size()));
-    if (equals == std::string::npos || equals + 1 == texts.map.size() ||
-        std::find(metrics.begin(), metrics.end(), metric) == metrics.end()) {
-      return Refused(err, "--map: '" + texts.map + "' is not METRIC=OUT.png with METRIC one of " +
-                              Joined(metrics));
-    }
+    options.map = MapRequestOf(texts.map);
+    if (!options.map) return Refused(err, MapRefusal(texts.map));
     const auto numeric = [](const Vary& vary) {
       return IsNumeric(vary.target) || vary.target.knob == Knob::Brake;
     };
@@ -231,9 +249,9 @@ ParsedSweepArguments ParseSweepArguments(int argc, const char* const* argv, std:
     }
     if (!options.plan.jitters.empty() || options.shard) {
       return Refused(err,
-                     "--map needs the whole grid, one run per cell: not with --jitter or --shard");
+                     "--map needs the whole grid, one run per cell: not with --jitter or --shard "
+                     "(merge --map draws the shards' map)");
     }
-    options.map = MapRequest{metric, texts.map.substr(equals + 1)};
   }
   options.resume = texts.resume;
   options.quiet = texts.quiet;

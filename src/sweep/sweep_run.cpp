@@ -19,7 +19,6 @@
 #include "model/error.h"
 #include "model/structure.h"
 #include "run/batch_run.h"
-#include "run/field_picture.h"
 #include "run/progress_bar.h"
 #include "sweep/heat_map.h"
 #include "sweep/sweep_journal.h"
@@ -304,11 +303,7 @@ int RunSweep(const SweepOptions& options, const SweepStreams& streams) {
     std::vector<std::string> lines;
     for (const std::string& row : rows) lines.push_back(row.substr(0, row.size() - 1));
     try {
-      const QImage image =
-          DrawHeatMap(HeatMapOfTable(TableColumns(plan), lines, options.map->metric));
-      OutputFile out(options.map->path);
-      out.Write(PngOf(image));
-      out.Commit();
+      WriteHeatMap(TableColumns(plan), lines, options.map->metric, options.map->path);
     } catch (const TessalineError& error) {
       return fail("--map " + options.map->path, error.what());
     }

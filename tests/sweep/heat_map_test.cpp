@@ -9,6 +9,7 @@
 #include <QImage>
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -164,6 +165,48 @@ TEST(HeatMap, TheProgramDrawsItsTableWithErrorRunsGrey) {
                 1);
     }
   }
+}
+
+TEST(HeatMap, MergeDrawsTheShardsMapAsTheWholeSweepDoes) {
+  ScratchFolder folder;
+  const std::vector<std::string> plan = {"--preset", "Rocket",      "--steps",
+                                         "20",       "--vary",      "C2=0.4235:0.4245:3",
+                                         "--vary",   "brake=1,3,5", "--quiet"};
+  const auto sweep = [&](std::vector<std::string> more) {
+    more.insert(more.begin(), plan.begin(), plan.end());
+    const testing::ProgramResult result = RunProgramAt(TESSALINE_SWEEP_PATH, more);
+    EXPECT_EQ(result.exitStatus, 0) << result.err;
+  };
+  sweep({"--results", folder.Path("all.csv"), "--map", "drift=" + folder.Path("all.png")});
+  sweep({"--shard", "0/2", "--results", folder.Path("s0.csv")});
+  sweep({"--shard", "1/2", "--results", folder.Path("s1.csv")});
+  const testing::ProgramResult merged = RunProgramAt(
+      TESSALINE_SWEEP_PATH, {"merge", folder.Path("m.csv"), folder.Path("s0.csv"),
+                             folder.Path("s1.csv"), "--map", "drift=" + folder.Path("m.png")});
+  ASSERT_EQ(merged.exitStatus, 0) << merged.err;
+  const std::string png = ContentOf(folder.Path("all.png"));
+  EXPECT_GT(png.size(), 1000u);
+  EXPECT_EQ(ContentOf(folder.Path("m.png")), png);
+
+  // A one-NAME table has no map.
+  const std::vector<std::string> line = {"--preset",
+                                         "Rocket",
+                                         "--steps",
+                                         "5",
+                                         "--vary",
+                                         "C2=0.42,0.43",
+                                         "--shard",
+                                         "0/1",
+                                         "--quiet",
+                                         "--results",
+                                         folder.Path("line.csv")};
+  ASSERT_EQ(RunProgramAt(TESSALINE_SWEEP_PATH, line).exitStatus, 0);
+  const testing::ProgramResult refused =
+      RunProgramAt(TESSALINE_SWEEP_PATH, {"merge", folder.Path("l.csv"), folder.Path("line.csv"),
+                                          "--map", "drift=" + folder.Path("l.png")});
+  EXPECT_EQ(refused.exitStatus, 2);
+  EXPECT_NE(refused.err.find("exactly two"), std::string::npos) << refused.err;
+  EXPECT_FALSE(std::filesystem::exists(folder.Path("l.png")));
 }
 
 }  // namespace

@@ -111,10 +111,11 @@ job=$(cd "$work" && TESSALINE_SWEEP="$sweep" sbatch --parsable --wait --array=0-
 echo "job array $job done"
 ls "$work"
 
-"$sweep" merge "$work/merged.csv" "$work"/shard-{0,1,2,3}.csv
-"$sweep" "${plan[@]}" --quiet --results "$work/local.csv"
+"$sweep" merge "$work/merged.csv" "$work"/shard-{0,1,2,3}.csv --map "drift=$work/merged.png"
+"$sweep" "${plan[@]}" --quiet --results "$work/local.csv" --map "drift=$work/local.png"
 if ! cmp "$work/merged.csv" "$work/local.csv"; then
   diff "$work/merged.csv" "$work/local.csv" | head -20
   exit 1
 fi
-echo "the cluster's four shards merged are the local table"
+cmp "$work/merged.png" "$work/local.png"
+echo "the cluster's four shards merged are the local table and map"

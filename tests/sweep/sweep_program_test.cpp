@@ -172,8 +172,8 @@ TEST(SweepProgram, ARunThatMeetsAnErrorIsARowWithTheRunnersStepAndMessage) {
 TEST(SweepProgram, AJitteredStartBeyondExtendedIsAnErrorAtStepZero) {
   ScratchFolder folder;
   const ProgramResult sweep =
-      Sweep({"--preset", "Sling1", "--steps", "3", "--vary", "Y3=1.1e4932", "--jitter",
-             "Y3=1e4932", "--samples", "8", "--seed", "3", "--keep", folder.Path("kept")});
+      Sweep({"--preset", "Sling1", "--steps", "3", "--vary", "Y3=1.1e4932", "--jitter", "Y3=1e4932",
+             "--samples", "8", "--seed", "3", "--keep", folder.Path("kept")});
   ASSERT_EQ(sweep.exitStatus, 0) << sweep.err;
   const std::vector<std::string> lines = LinesOf(sweep.out);
   ASSERT_EQ(lines.size(), 10u);
