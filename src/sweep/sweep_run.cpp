@@ -129,21 +129,15 @@ int RunSweep(const SweepOptions& options, const SweepStreams& streams) {
   const std::size_t columnCount = TableColumns(plan).size();
 
   // Every place that takes an output is tried before the first run.
-  const std::pair<const char*, const std::optional<std::string>*> places[] = {
-      {"--results", &options.results}};
-  for (const auto& [option, path] : places) {
-    if (!*path) continue;
+  const std::pair<std::string, const std::string*> outputs[] = {
+      {"--results", options.results ? &*options.results : nullptr},
+      {"--map", options.map ? &options.map->path : nullptr}};
+  for (const auto& [option, path] : outputs) {
+    if (path == nullptr) continue;
     try {
-      CheckWritable(**path);
+      CheckWritable(*path);
     } catch (const TessalineError& error) {
-      return fail(std::string(option) + " " + **path, error.what());
-    }
-  }
-  if (options.map) {
-    try {
-      CheckWritable(options.map->path);
-    } catch (const TessalineError& error) {
-      return fail("--map " + options.map->path, error.what());
+      return fail(option + " " + *path, error.what());
     }
   }
   if (options.keep) {
