@@ -15,7 +15,7 @@ skip() {
   done
   exit 77
 }
-for tool in munged mungekey slurmctld slurmd sbatch squeue scontrol; do
+for tool in munged mungekey slurmctld slurmd sbatch sinfo python3; do
   command -v "$tool" >/dev/null || { echo "skipped: $tool is not installed (scripts/install-deps.sh installs slurm-wlm and munge)"; exit 77; }
 done
 
