@@ -15,3 +15,4 @@ scripts/build.sh "$build_dir" -DTESSALINE_BENCH=ON -DTESSALINE_TESTS=OFF
 
 bench/window_loop.sh "$build_dir"
 bench/startup.sh "$build_dir"
+bench/sweep_bench.sh "$build_dir"

@@ -9,4 +9,10 @@ void SyncNextFromCur(TaonState& state) {
   state.NextSpeedY = state.CurSpeedY;
 }
 
+Extended MovingMean(const TaonArray& values, int movingCount) {
+  Extended sum = 0;
+  for (int i = 0; i < movingCount; ++i) sum += values[i];
+  return sum / movingCount;
+}
+
 }  // namespace tessaline

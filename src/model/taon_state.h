@@ -29,4 +29,8 @@ struct TaonState {
 // Makes the computed values equal the committed ones for all seven taons, as every load does.
 void SyncNextFromCur(TaonState& state);
 
+// The mean of the first movingCount values, summed in taon order: the centre of the taons
+// that a Structure moves, as the trace and the sweep both report it.
+Extended MovingMean(const TaonArray& values, int movingCount);
+
 }  // namespace tessaline

@@ -24,12 +24,13 @@ void FieldPicture::Plot(TaonState& state) {
       state, factor_, [&state](int i) { return state.A[i]; }, field_);
 }
 
-std::string FieldPicture::Png() const {
+std::string FieldPicture::Png() const { return PngOf(field_.image()); }
+
+std::string PngOf(const QImage& image) {
   QByteArray bytes;
   QBuffer buffer(&bytes);
   buffer.open(QIODevice::WriteOnly);
-  if (!field_.image().save(&buffer, "PNG"))
-    throw TessalineError("The picture could not be encoded as PNG");
+  if (!image.save(&buffer, "PNG")) throw TessalineError("The picture could not be encoded as PNG");
   return bytes.toStdString();
 }
 

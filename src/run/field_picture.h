@@ -6,6 +6,8 @@
 #include "model/taon_state.h"
 #include "view/field_image.h"
 
+class QImage;
+
 namespace tessaline {
 
 // The window's field, drawn without a window: the window's own FieldImage and PlotTaons, so
@@ -27,5 +29,8 @@ class FieldPicture {
   FieldImage field_;
   Extended factor_;
 };
+
+// An image as a PNG file's bytes; throws TessalineError when it cannot be encoded.
+std::string PngOf(const QImage& image);
 
 }  // namespace tessaline

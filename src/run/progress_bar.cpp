@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <ostream>
 #include <string>
+#include <utility>
 
 namespace tessaline {
 
@@ -33,10 +34,13 @@ std::string DurationText(double seconds) {
   return text;
 }
 
-ProgressBar::ProgressBar(std::ostream& terminal, std::int64_t total, bool enabled)
+ProgressBar::ProgressBar(std::ostream& terminal, std::int64_t total, bool enabled,
+                         std::string unit, std::int64_t unitsPerClockRead)
     : terminal_(terminal),
       total_(total),
       enabled_(enabled && total > 0),
+      unit_(std::move(unit)),
+      unitsPerClockRead_(unitsPerClockRead),
       start_(Clock::now()),
       lastDraw_(start_) {}
 
@@ -63,8 +67,9 @@ void ProgressBar::Draw(std::int64_t done, bool finished) {
   line.append(static_cast<std::size_t>(filled), '#');
   line.append(static_cast<std::size_t>(kBarWidth - filled), '-');
   char numbers[160];
-  std::snprintf(numbers, sizeof numbers, "] %5.1f%%  %lld/%lld steps  %.0f steps/s  ",
-                100 * fraction, static_cast<long long>(done), static_cast<long long>(total_), rate);
+  std::snprintf(numbers, sizeof numbers, "] %5.1f%%  %lld/%lld %s  %.*f %s/s  ", 100 * fraction,
+                static_cast<long long>(done), static_cast<long long>(total_), unit_.c_str(),
+                rate < 10 ? 1 : 0, rate, unit_.c_str());
   line += numbers;
   if (finished) {
     line += "in " + DurationText(elapsed);

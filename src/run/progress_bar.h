@@ -7,23 +7,22 @@
 
 namespace tessaline {
 
-// A one-line progress bar on a terminal: the steps done, the steps per second and the time
-// left, redrawn a few times a second. The clock is read only every so many steps, so the
+// A one-line progress bar on a terminal: the steps (or other units) done, their rate and the
+// time left, redrawn a few times a second. The clock is read only every so many units, so the
 // bar costs the run nothing noticeable. A disabled bar prints nothing.
 class ProgressBar {
  public:
-  ProgressBar(std::ostream& terminal, std::int64_t total, bool enabled);
+  ProgressBar(std::ostream& terminal, std::int64_t total, bool enabled,
+              std::string unit = "steps", std::int64_t unitsPerClockRead = 64);
 
-  // Called after every step with the steps done so far.
+  // Called after every unit with the units done so far.
   void Tick(std::int64_t done) {
-    if (enabled_ && done % kStepsPerClockRead == 0) MaybeDraw(done);
+    if (enabled_ && done % unitsPerClockRead_ == 0) MaybeDraw(done);
   }
   // Draws the last state of the bar and ends its line.
   void Finish(std::int64_t done);
 
  private:
-  static constexpr std::int64_t kStepsPerClockRead = 64;
-
   void MaybeDraw(std::int64_t done);
   void Draw(std::int64_t done, bool finished);
 
@@ -31,6 +30,8 @@ class ProgressBar {
   std::ostream& terminal_;
   std::int64_t total_;
   bool enabled_;
+  std::string unit_;
+  std::int64_t unitsPerClockRead_;
   Clock::time_point start_;
   Clock::time_point lastDraw_;
 };

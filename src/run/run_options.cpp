@@ -1,7 +1,6 @@
 #include "run/run_options.h"
 
 #include <CLI/CLI.hpp>
-#include <charconv>
 #include <limits>
 #include <ostream>
 #include <string_view>
@@ -9,6 +8,7 @@
 
 #include "presets/preset_tables.h"
 #include "pixels/screen_offset.h"
+#include "run/option_checks.h"
 
 namespace tessaline {
 
@@ -16,69 +16,6 @@ namespace {
 
 constexpr std::int64_t kMostSteps = std::numeric_limits<std::int64_t>::max();
 constexpr std::int64_t kScaleCount = static_cast<std::int64_t>(kScaleFactors.size());
-
-// The whole text as a decimal integer in [low, high], or nothing.
-std::optional<std::int64_t> WholeNumber(const std::string& text, std::int64_t low,
-                                        std::int64_t high) {
-  std::int64_t value = 0;
-  const char* const end = text.data() + text.size();
-  const auto [stop, error] = std::from_chars(text.data(), end, value);
-  if (text.empty() || error != std::errc() || stop != end || value < low || value > high) {
-    return std::nullopt;
-  }
-  return value;
-}
-
-std::string Joined(const std::vector<std::string_view>& names) {
-  std::string text;
-  for (std::string_view name : names) {
-    if (!text.empty()) text += ", ";
-    text += name;
-  }
-  return text;
-}
-
-std::vector<std::string_view> StructureNames(bool presetsOnly) {
-  std::vector<std::string_view> names;
-  for (const StructureRule& rule : StructureRules()) {
-    if (!presetsOnly || PresetFor(rule.structure) != nullptr) names.push_back(rule.name);
-  }
-  return names;
-}
-
-std::vector<std::string_view> FormNames() {
-  std::vector<std::string_view> names;
-  for (int f = 0; f < kInteractionFormCount; ++f) {
-    names.push_back(FormName(static_cast<InteractionForm>(f)));
-  }
-  return names;
-}
-
-// A check whose message, after CLI11's "--option: ", says what was given and what is taken.
-CLI::Validator Accepting(std::function<bool(const std::string&)> accepts, std::string accepted) {
-  return CLI::Validator(
-      [accepts = std::move(accepts), accepted = std::move(accepted)](std::string& text) {
-        return accepts(text) ? std::string() : "'" + text + "' is not " + accepted;
-      },
-      "");
-}
-
-CLI::Validator WholeNumberFrom(std::int64_t low, std::int64_t high) {
-  return Accepting(
-      [low, high](const std::string& text) { return WholeNumber(text, low, high).has_value(); },
-      "a whole number from " + std::to_string(low) + " to " + std::to_string(high));
-}
-
-CLI::Validator NameAmong(const std::vector<std::string_view>& names, const std::string& what) {
-  return Accepting(
-      [names](const std::string& text) {
-        for (std::string_view name : names) {
-          if (text == name) return true;
-        }
-        return false;
-      },
-      what + Joined(names));
-}
 
 // The texts as CLI11 collects them; each is converted once it has passed its check.
 struct ArgumentTexts {

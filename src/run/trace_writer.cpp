@@ -31,6 +31,12 @@ void Append(std::string& line, long double value) {
 
 }  // namespace
 
+std::string TraceNumber(long double value) {
+  std::string text;
+  Append(text, value);
+  return text;
+}
+
 TraceWriter::TraceWriter(const std::string& path, int movingCount)
     : file_(path), movingCount_(movingCount) {
   pending_ = "step,time";
@@ -53,10 +59,8 @@ void TraceWriter::Row(std::int64_t step, const TaonState& state) {
     }
   }
   for (const auto column : kTraceColumns) {
-    Extended sum = 0;
-    for (int i = 0; i < movingCount_; ++i) sum += (state.*column)[i];
     pending_ += ',';
-    Append(pending_, sum / movingCount_);
+    Append(pending_, MovingMean(state.*column, movingCount_));
   }
   pending_ += '\n';
   if (pending_.size() >= kBlockSize) Flush();

@@ -6,8 +6,9 @@ set -euo pipefail
 build_dir=$1
 have_window=$2
 have_runner=$3
-if [ "$have_window" != 1 ] || [ "$have_runner" != 1 ]; then
-  echo "skipped: the package needs both tessaline and tessaline-run targets"
+have_sweep=$4
+if [ "$have_window" != 1 ] || [ "$have_runner" != 1 ] || [ "$have_sweep" != 1 ]; then
+  echo "skipped: the package needs the tessaline, tessaline-run and tessaline-sweep targets"
   exit 77
 fi
 
@@ -25,6 +26,7 @@ hicolor=./usr/share/icons/hicolor
 expected=(
   ./usr/bin/tessaline
   ./usr/bin/tessaline-run
+  ./usr/bin/tessaline-sweep
   ./usr/share/applications/$id.desktop
   ./usr/share/metainfo/$id.metainfo.xml
   ./usr/share/mime/packages/$id.xml
@@ -37,7 +39,9 @@ expected=(
   $hicolor/scalable/mimetypes/$mime_icon.svg
   ./usr/share/man/man1/tessaline.1.gz
   ./usr/share/man/man1/tessaline-run.1.gz
+  ./usr/share/man/man1/tessaline-sweep.1.gz
   ./usr/share/doc/tessaline/copyright
+  ./usr/share/doc/tessaline/examples/sweep-array.sh
 )
 contents=$(dpkg-deb -c "$deb" | awk '{ print $NF }')
 missing=0
@@ -67,15 +71,18 @@ for licence in $(sed -n 's/^License: //p' "$copyright" | sort -u); do
   awk -v l="License: $licence" '$0 == l { getline; if ($0 ~ /^ /) found = 1 } END { exit !found }' "$copyright" \
     || { echo "the licence $licence has no text paragraph"; exit 1; }
 done
-"$scratch/root/usr/bin/tessaline-run" --help >"$scratch/help.txt" \
-  || { echo "tessaline-run --help failed from the installed path"; cat "$scratch/help.txt"; exit 1; }
-grep -q -- "--preset" "$scratch/help.txt" || { cat "$scratch/help.txt"; echo "--help does not list --preset"; exit 1; }
-
-# The manual page documents every option that the installed runner accepts.
-page="$scratch/tessaline-run.1"
-gzip -dc "$scratch/root/usr/share/man/man1/tessaline-run.1.gz" >"$page"
+# Each installed program runs from its installed path, and its manual page documents every
+# option that it accepts.
 undocumented=0
-for option in $(grep -oE -- '--[a-z][a-z-]*' "$scratch/help.txt" | sort -u); do
-  grep -qF -- "$(sed 's/-/\\-/g' <<<"$option")" "$page" || { echo "not in tessaline-run(1): $option"; undocumented=1; }
+for program in tessaline-run tessaline-sweep; do
+  help="$scratch/$program.help"
+  "$scratch/root/usr/bin/$program" --help >"$help" \
+    || { echo "$program --help failed from the installed path"; cat "$help"; exit 1; }
+  grep -q -- "--preset" "$help" || { cat "$help"; echo "$program --help does not list --preset"; exit 1; }
+  page="$scratch/$program.1"
+  gzip -dc "$scratch/root/usr/share/man/man1/$program.1.gz" >"$page"
+  for option in $(grep -oE -- '--[a-z][a-z-]*' "$help" | sort -u); do
+    grep -qF -- "$(sed 's/-/\\-/g' <<<"$option")" "$page" || { echo "not in $program(1): $option"; undocumented=1; }
+  done
 done
 exit $undocumented

@@ -84,7 +84,13 @@ ErrorChannel OpenErrorChannel(ErrorStream kind) {
 
 ProgramResult RunProgram(const std::vector<std::string>& arguments,
                          const std::map<std::string, std::string>& overrides, ErrorStream error) {
-  std::vector<std::string> strings{TESSALINE_RUN_PATH};
+  return RunProgramAt(TESSALINE_RUN_PATH, arguments, overrides, error);
+}
+
+ProgramResult RunProgramAt(const std::string& program, const std::vector<std::string>& arguments,
+                           const std::map<std::string, std::string>& overrides,
+                           ErrorStream error) {
+  std::vector<std::string> strings{program};
   strings.insert(strings.end(), arguments.begin(), arguments.end());
   std::vector<char*> argv;
   for (std::string& s : strings) argv.push_back(s.data());

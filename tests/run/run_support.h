@@ -45,4 +45,9 @@ ProgramResult RunProgram(const std::vector<std::string>& arguments,
                          const std::map<std::string, std::string>& overrides = {},
                          ErrorStream error = ErrorStream::Pipe);
 
+// The same for another program, named by its path.
+ProgramResult RunProgramAt(const std::string& program, const std::vector<std::string>& arguments,
+                           const std::map<std::string, std::string>& overrides = {},
+                           ErrorStream error = ErrorStream::Pipe);
+
 }  // namespace tessaline::testing

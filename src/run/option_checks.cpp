@@ -1,0 +1,71 @@
+#include "run/option_checks.h"
+
+#include <charconv>
+
+#include "model/structure.h"
+#include "presets/preset_tables.h"
+
+namespace tessaline {
+
+std::optional<std::int64_t> WholeNumber(const std::string& text, std::int64_t low,
+                                        std::int64_t high) {
+  std::int64_t value = 0;
+  const char* const end = text.data() + text.size();
+  const auto [stop, error] = std::from_chars(text.data(), end, value);
+  if (text.empty() || error != std::errc() || stop != end || value < low || value > high) {
+    return std::nullopt;
+  }
+  return value;
+}
+
+std::string Joined(const std::vector<std::string_view>& names) {
+  std::string text;
+  for (std::string_view name : names) {
+    if (!text.empty()) text += ", ";
+    text += name;
+  }
+  return text;
+}
+
+std::vector<std::string_view> StructureNames(bool presetsOnly) {
+  std::vector<std::string_view> names;
+  for (const StructureRule& rule : StructureRules()) {
+    if (!presetsOnly || PresetFor(rule.structure) != nullptr) names.push_back(rule.name);
+  }
+  return names;
+}
+
+std::vector<std::string_view> FormNames() {
+  std::vector<std::string_view> names;
+  for (int f = 0; f < kInteractionFormCount; ++f) {
+    names.push_back(FormName(static_cast<InteractionForm>(f)));
+  }
+  return names;
+}
+
+CLI::Validator Accepting(std::function<bool(const std::string&)> accepts, std::string accepted) {
+  return CLI::Validator(
+      [accepts = std::move(accepts), accepted = std::move(accepted)](std::string& text) {
+        return accepts(text) ? std::string() : "'" + text + "' is not " + accepted;
+      },
+      "");
+}
+
+CLI::Validator WholeNumberFrom(std::int64_t low, std::int64_t high) {
+  return Accepting(
+      [low, high](const std::string& text) { return WholeNumber(text, low, high).has_value(); },
+      "a whole number from " + std::to_string(low) + " to " + std::to_string(high));
+}
+
+CLI::Validator NameAmong(const std::vector<std::string_view>& names, const std::string& what) {
+  return Accepting(
+      [names](const std::string& text) {
+        for (std::string_view name : names) {
+          if (text == name) return true;
+        }
+        return false;
+      },
+      what + Joined(names));
+}
+
+}  // namespace tessaline

@@ -1,0 +1,64 @@
+#pragma once
+
+#include <QImage>
+#include <QRect>
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tessaline {
+
+// A measure over a grid of two varied NAMEs: the first NAME's values up the rows, the
+// second's across the columns, one cell per run.
+struct HeatMapCell {
+  std::optional<double> value;  // nothing for an error or a measure without a value
+  bool error = false;           // the run met a floating-point error
+};
+struct HeatMap {
+  std::string metric;
+  std::string rowName, columnName;
+  std::vector<std::string> rowValues, columnValues;  // as given
+  std::vector<HeatMapCell> cells;                    // row by row, first row first
+};
+
+// The measures that --map can draw.
+inline constexpr std::array<std::string_view, 7> kMapMetrics{
+    "centre_x", "centre_y", "drift", "drift_x", "drift_y", "spread", "spread0"};
+
+// The map of a finished table: its columns (run, NAME1, NAME2, ...), its rows without their
+// newlines. Values of each NAME in the order they first appear.
+HeatMap HeatMapOfTable(const std::vector<std::string>& columns,
+                       const std::vector<std::string>& rows, const std::string& metric);
+
+// Where the picture puts things, for a grid of the given size.
+struct HeatMapLayout {
+  int cellSize = 0;
+  QRect grid;    // all cells
+  QRect legend;  // the colour bar, lowest value at its bottom
+  QSize size;    // the whole picture
+  QRect CellRect(int row, int column, int rows) const;
+};
+HeatMapLayout LayoutOf(int rows, int columns);
+
+// The colour scale: viridis, from dark purple at 0 to yellow at 1, as a table of control
+// points with linear steps between them.
+QColor ScaleColour(double fraction);
+inline constexpr QRgb kErrorGrey = 0xFF808080;    // a run that met an error, marked with a cross
+inline constexpr QRgb kNoValueGrey = 0xFFD0D0D0;  // a measure without a value
+
+// Draws the map with its legend and labelled axes. Text needs a QGuiApplication.
+QImage DrawHeatMap(const HeatMap& map);
+
+// Whether a table's columns are those of a sweep over exactly two NAMEs with number values:
+// run, NAME1, NAME2, status, ... with neither NAME form nor structure.
+bool IsTwoNameTable(const std::vector<std::string>& columns);
+
+// Draws the map of a finished table and writes it as a PNG file, atomically; throws
+// TessalineError with the file message.
+void WriteHeatMap(const std::vector<std::string>& columns, const std::vector<std::string>& rows,
+                  const std::string& metric, const std::string& path);
+
+}  // namespace tessaline

@@ -1,0 +1,47 @@
+// tessaline-sweep: grids of Tessaline experiments on every core, one table of their outcomes.
+
+#include <unistd.h>
+
+#include <QGuiApplication>
+#include <QString>
+#include <iostream>
+#include <optional>
+
+#include "sweep/sweep_merge.h"
+#include "sweep/sweep_options.h"
+#include "sweep/sweep_run.h"
+
+namespace {
+
+// Qt's notes about the desktop session (no XDG_RUNTIME_DIR on a cluster node) are not the
+// sweep's business; its real warnings still go to standard error.
+void QtMessage(QtMsgType type, const QMessageLogContext&, const QString& message) {
+  if (type == QtDebugMsg || type == QtInfoMsg || message.startsWith("QStandardPaths:")) return;
+  std::cerr << message.toStdString() << '\n';
+}
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+  const tessaline::ParsedSweepArguments parsed =
+      tessaline::ParseSweepArguments(argc, argv, std::cout, std::cerr);
+  if (!parsed.sweep && !parsed.merge) return parsed.exitStatus;
+
+  // The heat map's text needs fonts, which Qt gives only to a running application; it shows
+  // no window, so the offscreen platform serves on any machine.
+  std::optional<QGuiApplication> application;
+  int qtArgc = 3;
+  char qtName[] = "tessaline-sweep", platform[] = "-platform", offscreen[] = "offscreen";
+  char* qtArgv[] = {qtName, platform, offscreen, nullptr};
+  if ((parsed.sweep && parsed.sweep->map) || (parsed.merge && parsed.merge->map)) {
+    qInstallMessageHandler(QtMessage);
+    application.emplace(qtArgc, qtArgv);
+  }
+  if (parsed.merge) {
+    return tessaline::MergeShards(parsed.merge->out, parsed.merge->shards, parsed.merge->map,
+                                  std::cerr);
+  }
+
+  const tessaline::SweepStreams streams{std::cout, std::cerr, ::isatty(STDERR_FILENO) == 1};
+  return tessaline::RunSweep(*parsed.sweep, streams);
+}

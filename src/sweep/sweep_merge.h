@@ -1,0 +1,20 @@
+#pragma once
+
+#include <iosfwd>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "sweep/sweep_run.h"
+
+namespace tessaline {
+
+// tessaline-sweep merge OUT.csv SHARD.csv ...: the shards of one plan back into its full
+// table, in run order, written atomically. Refuses, naming the problem, shards of different
+// plans, a run that no shard has and a run that two rows have. Returns the exit status: 0,
+// kExitBadArguments for a refusal, kExitFileError for a file that cannot be read or written.
+// With a map, the full table's heat map too, for a sweep over two NAMEs.
+int MergeShards(const std::string& out, const std::vector<std::string>& shards,
+                const std::optional<MapRequest>& map, std::ostream& err);
+
+}  // namespace tessaline

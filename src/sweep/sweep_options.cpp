@@ -1,0 +1,261 @@
+#include "sweep/sweep_options.h"
+
+#include <CLI/CLI.hpp>
+#include <algorithm>
+#include <limits>
+#include <ostream>
+#include <string_view>
+#include <thread>
+
+#include "model/structure.h"
+#include "presets/preset_tables.h"
+#include "run/option_checks.h"
+#include "sweep/heat_map.h"
+
+namespace tessaline {
+
+namespace {
+
+constexpr std::int64_t kMostSteps = std::numeric_limits<std::int64_t>::max();
+constexpr std::int64_t kMostJobs = 4096;
+
+// The texts as CLI11 collects them; each is converted once it has passed its check.
+struct ArgumentTexts {
+  std::string preset, file, structure, form, brake, steps, samples, seed, jobs, shard, results,
+      keep, map;
+  std::vector<std::string> varies, jitters;
+  bool resume = false, quiet = false;
+};
+
+std::optional<Shard> ShardOf(const std::string& text) {
+  const std::size_t slash = text.find('/');
+  if (slash == std::string::npos) return std::nullopt;
+  const auto index = WholeNumber(text.substr(0, slash), 0, kMostSteps);
+  const auto count = WholeNumber(text.substr(slash + 1), 1, kMostSteps);
+  if (!index || !count || *index >= *count) return std::nullopt;
+  return Shard{*index, *count};
+}
+
+// METRIC=OUT.png, or nothing.
+std::optional<MapRequest> MapRequestOf(const std::string& text) {
+  const std::size_t equals = text.find('=');
+  if (equals == std::string::npos || equals + 1 == text.size()) return std::nullopt;
+  const std::string metric = text.substr(0, equals);
+  if (std::find(kMapMetrics.begin(), kMapMetrics.end(), metric) == kMapMetrics.end()) {
+    return std::nullopt;
+  }
+  return MapRequest{metric, text.substr(equals + 1)};
+}
+
+std::string MapRefusal(const std::string& text) {
+  std::vector<std::string_view> metrics(kMapMetrics.begin(), kMapMetrics.end());
+  return "--map: '" + text + "' is not METRIC=OUT.png with METRIC one of " + Joined(metrics);
+}
+
+ParsedSweepArguments Refused(std::ostream& err, const std::string& message) {
+  err << message << '\n';
+  return ParsedSweepArguments{std::nullopt, std::nullopt, kExitBadArguments};
+}
+
+ParsedSweepArguments ParseMerge(int argc, const char* const* argv, std::ostream& out,
+                                std::ostream& err) {
+  CLI::App app("Puts the shard tables of one plan back into its full table, in run order.",
+               "tessaline-sweep merge");
+  MergeRequest request;
+  app.add_option("OUT", request.out, "The full table to write")->required()->type_name("OUT.csv");
+  app.add_option("SHARD", request.shards, "The shard tables, written by --shard K/N")
+      ->required()
+      ->type_name("SHARD.csv");
+  std::string map;
+  app.add_option("--map", map, "Draw METRIC of the full table as a heat map, as a sweep does")
+      ->type_name("METRIC=OUT.png");
+  try {
+    app.parse(argc - 1, argv + 1);
+  } catch (const CLI::CallForHelp&) {
+    out << app.help();
+    return {};
+  } catch (const CLI::ParseError& error) {
+    return Refused(err, std::string("merge: ") + error.what() + " (see merge --help)");
+  }
+  if (!map.empty()) {
+    request.map = MapRequestOf(map);
+    if (!request.map) return Refused(err, "merge: " + MapRefusal(map));
+  }
+  return ParsedSweepArguments{std::nullopt, std::move(request), 0};
+}
+
+}  // namespace
+
+ParsedSweepArguments ParseSweepArguments(int argc, const char* const* argv, std::ostream& out,
+                                         std::ostream& err) {
+  if (argc >= 2 && std::string_view(argv[1]) == "merge") return ParseMerge(argc, argv, out, err);
+
+  CLI::App app(
+      "Runs a grid of Tessaline experiments, each as tessaline-run runs it, on every core, and "
+      "writes one table of their outcomes.",
+      "tessaline-sweep");
+  app.footer(
+      "Also: tessaline-sweep merge OUT.csv SHARD.csv ... puts shard tables together.\n"
+      "Exit status: 0 every run finished (a floating-point error is a run's result), 2 bad "
+      "arguments, 3 a file could not be read or written.");
+  ArgumentTexts texts;
+  const std::vector<std::string_view> presets = StructureNames(true);
+  const std::vector<std::string_view> structures = StructureNames(false);
+  const std::vector<std::string_view> metrics(kMapMetrics.begin(), kMapMetrics.end());
+  auto* preset = app.add_option("--preset", texts.preset,
+                                "Start every run from this Structure's preset: " + Joined(presets))
+                     ->type_name("NAME")
+                     ->check(NameAmong(presets, "a preset Structure: one of "));
+  auto* file = app.add_option("--file", texts.file,
+                              "Start every run from this taon file, as tessaline-run --file does")
+                   ->type_name("PATH");
+  auto* structure = app.add_option("--structure", texts.structure,
+                                   "The Structure whose rules every step follows (default: the "
+                                   "preset's, otherwise TableOfData)")
+                        ->type_name("NAME")
+                        ->check(NameAmong(structures, "a Structure: one of "));
+  app.add_option("--form", texts.form, "The form of the law under TableOfData (default E)")
+      ->type_name("E|PE|PES|PESE")
+      ->check(NameAmong(FormNames(), "one of "));
+  app.add_option("--brake", texts.brake, "The hand-brake button, 1 to 5 (default 1)")
+      ->type_name("1..5")
+      ->check(WholeNumberFrom(1, kHandBrakeCount));
+  app.add_option("--steps", texts.steps, "The steps of every run")
+      ->type_name("N")
+      ->required()
+      ->check(WholeNumberFrom(0, kMostSteps));
+  app.add_option("--vary", texts.varies,
+                 "Vary NAME (A1..D7, X1..Y7, SpeedX1..SpeedY7, Different, brake, form, "
+                 "structure) over a list v1,v2,... or a range from:to:count; repeat for a grid, "
+                 "the last --vary changing fastest")
+      ->type_name("NAME=VALUES")
+      ->take_all();
+  auto* jitter = app.add_option("--jitter", texts.jitters,
+                                "Move NAME by a uniform random amount within +-EPS in each of the "
+                                "--samples runs added to every grid point")
+                     ->type_name("NAME=EPS");
+  auto* samples = app.add_option("--samples", texts.samples, "Jittered runs per grid point")
+                      ->type_name("K")
+                      ->check(WholeNumberFrom(1, kMostSteps));
+  auto* seed = app.add_option("--seed", texts.seed, "The seed of the jitter (default 0)")
+                   ->type_name("S")
+                   ->check(WholeNumberFrom(0, kMostSteps));
+  app.add_option("--jobs", texts.jobs, "Runs at once (default: every core)")
+      ->type_name("N")
+      ->check(WholeNumberFrom(1, kMostJobs));
+  app.add_option("--shard", texts.shard,
+                 "Do only the runs whose number is K modulo N, K from 0, for one task of many")
+      ->type_name("K/N");
+  auto* results = app.add_option("--results", texts.results,
+                                 "Write the table here, journalled as runs finish (default: "
+                                 "standard output, no journal)")
+                      ->type_name("OUT.csv");
+  app.add_option("--keep", texts.keep, "Keep each run's final state as DIR/run-NNNNNN.tess")
+      ->type_name("DIR");
+  app.add_option("--map", texts.map,
+                 "Draw METRIC over a two-NAME grid as a heat map: " + Joined(metrics))
+      ->type_name("METRIC=OUT.png");
+  app.add_flag("--resume", texts.resume,
+               "Take the rows that the journal of --results holds and run only the others");
+  app.add_flag("--quiet", texts.quiet, "No progress bar on a terminal");
+
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::CallForHelp&) {
+    out << app.help();
+    return {};
+  } catch (const CLI::ValidationError& error) {
+    return Refused(err, error.what());
+  } catch (const CLI::ParseError& error) {
+    return Refused(err, std::string(error.what()) + " (see --help)");
+  }
+
+  if (preset->count() > 0 && file->count() > 0) {
+    return Refused(err, "--preset and --file cannot both be given: start from a preset or a file");
+  }
+  if (jitter->count() > 0 && samples->count() == 0)
+    return Refused(err, "--jitter needs --samples K");
+  if (samples->count() > 0 && jitter->count() == 0) {
+    return Refused(err, "--samples needs --jitter NAME=EPS");
+  }
+  if (seed->count() > 0 && jitter->count() == 0)
+    return Refused(err, "--seed needs --jitter NAME=EPS");
+  if (texts.resume && results->count() == 0) {
+    return Refused(err, "--resume needs --results OUT.csv, beside which the journal is");
+  }
+
+  SweepOptions options;
+  RunOptions& base = options.plan.base;
+  if (preset->count() > 0) base.preset = StructureNamed(texts.preset);
+  if (file->count() > 0) base.file = texts.file;
+  if (structure->count() > 0) {
+    base.step.structure = *StructureNamed(texts.structure);
+  } else if (base.preset) {
+    base.step.structure = *base.preset;
+  }
+  if (!texts.form.empty()) base.step.form = *FormNamed(texts.form);
+  if (!texts.brake.empty()) {
+    base.step.brake = static_cast<HandBrake>(*WholeNumber(texts.brake, 1, kHandBrakeCount) - 1);
+  }
+  base.steps = *WholeNumber(texts.steps, 0, kMostSteps);
+  base.quiet = true;
+  try {
+    for (const std::string& text : texts.varies) {
+      Vary vary = ParseVary(text);
+      for (const Vary& earlier : options.plan.varies) {
+        if (earlier.name == vary.name) throw PlanError("--vary " + vary.name + " is given twice");
+      }
+      options.plan.varies.push_back(std::move(vary));
+    }
+    for (const std::string& text : texts.jitters) {
+      Jitter j = ParseJitter(text);
+      for (const Jitter& earlier : options.plan.jitters) {
+        if (earlier.name == j.name) throw PlanError("--jitter " + j.name + " is given twice");
+      }
+      options.plan.jitters.push_back(std::move(j));
+    }
+    if (!texts.samples.empty()) options.plan.samples = *WholeNumber(texts.samples, 1, kMostSteps);
+    if (!texts.seed.empty()) {
+      options.plan.seed = static_cast<std::uint64_t>(*WholeNumber(texts.seed, 0, kMostSteps));
+    }
+    RunCount(options.plan);
+  } catch (const PlanError& error) {
+    return Refused(err, error.what());
+  }
+
+  const unsigned cores = std::thread::hardware_concurrency();
+  options.jobs = texts.jobs.empty() ? static_cast<int>(std::max(1u, cores))
+                                    : static_cast<int>(*WholeNumber(texts.jobs, 1, kMostJobs));
+  if (!texts.shard.empty()) {
+    options.shard = ShardOf(texts.shard);
+    if (!options.shard) {
+      return Refused(err, "--shard: '" + texts.shard +
+                              "' is not K/N with N of 1 or more and K from 0 to N - 1");
+    }
+  }
+  if (results->count() > 0) options.results = texts.results;
+  if (!texts.keep.empty()) options.keep = texts.keep;
+  if (!texts.map.empty()) {
+    options.map = MapRequestOf(texts.map);
+    if (!options.map) return Refused(err, MapRefusal(texts.map));
+    const auto numeric = [](const Vary& vary) {
+      return IsNumeric(vary.target) || vary.target.knob == Knob::Brake;
+    };
+    if (options.plan.varies.size() != 2 ||
+        !std::all_of(options.plan.varies.begin(), options.plan.varies.end(), numeric)) {
+      return Refused(err,
+                     "--map needs a sweep over exactly two numeric NAMEs (two --vary, "
+                     "neither form nor structure)");
+    }
+    if (!options.plan.jitters.empty() || options.shard) {
+      return Refused(err,
+                     "--map needs the whole grid, one run per cell: not with --jitter or --shard "
+                     "(merge --map draws the shards' map)");
+    }
+  }
+  options.resume = texts.resume;
+  options.quiet = texts.quiet;
+  return ParsedSweepArguments{std::move(options), std::nullopt, 0};
+}
+
+}  // namespace tessaline

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <iosfwd>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "sweep/sweep_run.h"
+
+namespace tessaline {
+
+// tessaline-sweep merge OUT.csv SHARD.csv ...
+struct MergeRequest {
+  std::string out;
+  std::vector<std::string> shards;
+  std::optional<MapRequest> map;  // --map METRIC=OUT.png of the full table
+};
+
+// The outcome of reading the command line: a sweep, a merge, or the exit status of a command
+// that ends here (0 after --help, kExitBadArguments after a message on err).
+struct ParsedSweepArguments {
+  std::optional<SweepOptions> sweep;
+  std::optional<MergeRequest> merge;
+  int exitStatus = 0;
+};
+
+// Reads the arguments of tessaline-sweep. A bad argument gets one line on err that names it.
+ParsedSweepArguments ParseSweepArguments(int argc, const char* const* argv, std::ostream& out,
+                                         std::ostream& err);
+
+}  // namespace tessaline

@@ -1,0 +1,339 @@
+#include "sweep/sweep_plan.h"
+
+#include <array>
+#include <charconv>
+#include <cmath>
+#include <limits>
+
+#include "file/taon_record.h"
+#include "model/error.h"
+#include "model/structure.h"
+#include "run/option_checks.h"
+#include "sweep/sweep_random.h"
+#include "text/number_text.h"
+
+namespace tessaline {
+
+namespace {
+
+// The number text of a sweep is written with a decimal point, whatever the locale.
+constexpr char kSeparator = '.';
+
+// The table entries' names: the quantity's prefix, then the taon digit.
+struct EntryPrefix {
+  std::string_view prefix;
+  TaonQuantity quantity;
+};
+constexpr std::array<EntryPrefix, kTaonQuantityCount> kEntryPrefixes{{
+    {"A", TaonQuantity::A},
+    {"B", TaonQuantity::B},
+    {"C", TaonQuantity::C},
+    {"D", TaonQuantity::D},
+    {"X", TaonQuantity::X},
+    {"Y", TaonQuantity::Y},
+    {"SpeedX", TaonQuantity::SpeedX},
+    {"SpeedY", TaonQuantity::SpeedY},
+}};
+
+struct NamedKnob {
+  std::string_view name;
+  Knob knob;
+};
+constexpr std::array<NamedKnob, 4> kNamedKnobs{{
+    {"Different", Knob::Different},
+    {"brake", Knob::Brake},
+    {"form", Knob::Form},
+    {"structure", Knob::Structure},
+}};
+
+constexpr std::string_view kKnownNames =
+    "A1 ... D7, X1 ... Y7, SpeedX1 ... SpeedY7, Different, brake, form or structure";
+
+std::vector<std::string_view> SplitAt(std::string_view text, char mark) {
+  std::vector<std::string_view> parts;
+  for (;;) {
+    const std::size_t at = text.find(mark);
+    parts.push_back(text.substr(0, at));
+    if (at == std::string_view::npos) return parts;
+    text.remove_prefix(at + 1);
+  }
+}
+
+// NAME and what follows its '=', the name checked.
+std::pair<std::string, KnobTarget> NameOf(std::string_view argument, std::string_view option,
+                                          std::string_view form) {
+  const std::size_t equals = argument.find('=');
+  if (equals == std::string_view::npos) {
+    throw PlanError(std::string(option) + " '" + std::string(argument) + "' is not " +
+                    std::string(form));
+  }
+  const std::string name(argument.substr(0, equals));
+  const std::optional<KnobTarget> target = KnobNamed(name);
+  if (!target) {
+    throw PlanError(std::string(option) + ": '" + name + "' is not a NAME: one of " +
+                    std::string(kKnownNames));
+  }
+  return {name, *target};
+}
+
+Extended NumberOf(std::string_view text, const std::string& name) {
+  try {
+    return TextToNumber(text, kSeparator);
+  } catch (const TessalineError& error) {
+    throw PlanError(name + ": " + error.what());
+  }
+}
+
+// The shortest text that reads back as the very same value, in fixed notation from 10^-4 up
+// to 10^precision, as %g would write it.
+std::string ShortestText(Extended value) {
+  char digits[64];
+  const auto end =
+      std::to_chars(digits, digits + sizeof digits, value, std::chars_format::general).ptr;
+  return std::string(digits, end);
+}
+
+KnobValue ChoiceValue(const Vary& vary, std::string_view text) {
+  const std::string given(text);
+  const auto refuse = [&](const std::string& accepted) {
+    return PlanError("--vary " + vary.name + ": '" + given + "' is not " + accepted);
+  };
+  switch (vary.target.knob) {
+    case Knob::Brake: {
+      const std::optional<std::int64_t> level = WholeNumber(given, 1, kHandBrakeCount);
+      if (!level) throw refuse("a hand-brake button from 1 to 5");
+      return {given, 0, static_cast<int>(*level - 1)};
+    }
+    case Knob::Form: {
+      const std::optional<InteractionForm> form = FormNamed(given);
+      if (!form) throw refuse("a form: one of " + Joined(FormNames()));
+      return {given, 0, static_cast<int>(*form)};
+    }
+    case Knob::Structure: {
+      const std::optional<Structure> structure = StructureNamed(given);
+      if (!structure) throw refuse("a Structure: one of " + Joined(StructureNames(false)));
+      return {given, 0, static_cast<int>(*structure)};
+    }
+    default:
+      return {given, NumberOf(text, "--vary " + vary.name), 0};
+  }
+}
+
+// from:to:count, both ends included; the inner values from + (to - from) x k / (count - 1).
+std::vector<KnobValue> RangeValues(const Vary& vary, const std::vector<std::string_view>& parts) {
+  const std::string option = "--vary " + vary.name;
+  if (!IsNumeric(vary.target)) {
+    throw PlanError(option + ": a range from:to:count needs a numeric NAME; give a list");
+  }
+  const Extended from = NumberOf(parts[0], option);
+  const Extended to = NumberOf(parts[1], option);
+  const std::optional<std::int64_t> count =
+      WholeNumber(std::string(parts[2]), 1, std::numeric_limits<std::int64_t>::max());
+  if (!count) {
+    throw PlanError(option + ": the count '" + std::string(parts[2]) +
+                    "' is not a whole number of 1 or more");
+  }
+  if (*count > kMostRuns) {
+    throw PlanError(option + ": the count " + std::to_string(*count) + " is more than " +
+                    std::to_string(kMostRuns) + " runs");
+  }
+  const Extended width = to - from;
+  if (!std::isfinite(width)) throw PlanError(option + ": the range is too wide for Extended");
+  std::vector<KnobValue> values;
+  for (std::int64_t k = 0; k < *count; ++k) {
+    Extended value = from;
+    if (k == *count - 1 && k > 0) {
+      value = to;
+    } else if (k > 0) {
+      value = from + width * static_cast<Extended>(k) / static_cast<Extended>(*count - 1);
+    }
+    values.push_back({ShortestText(value), value, 0});
+  }
+  return values;
+}
+
+TaonArray& EntryArray(TaonState& state, TaonQuantity quantity) {
+  return state.*kShownFrom[static_cast<int>(quantity)];
+}
+
+void SetNumber(TaonState& state, const KnobTarget& target, Extended value) {
+  if (target.knob == Knob::Different) {
+    state.Different = value;
+  } else {
+    EntryArray(state, target.quantity)[static_cast<std::size_t>(target.taon)] = value;
+  }
+}
+
+void SetChoice(StepOptions& step, Knob knob, int choice) {
+  if (knob == Knob::Brake) step.brake = static_cast<HandBrake>(choice);
+  if (knob == Knob::Form) step.form = static_cast<InteractionForm>(choice);
+  if (knob == Knob::Structure) step.structure = static_cast<Structure>(choice);
+}
+
+// FNV-1a, 64 bits.
+std::uint64_t Fnv1a(std::string_view bytes) {
+  std::uint64_t hash = 0xcbf29ce484222325u;
+  for (const char c : bytes) {
+    hash ^= static_cast<unsigned char>(c);
+    hash *= 0x100000001b3u;
+  }
+  return hash;
+}
+
+}  // namespace
+
+std::optional<KnobTarget> KnobNamed(std::string_view name) {
+  for (const NamedKnob& named : kNamedKnobs) {
+    if (name == named.name) return KnobTarget{named.knob, TaonQuantity::A, 0};
+  }
+  for (const EntryPrefix& entry : kEntryPrefixes) {
+    if (name.size() == entry.prefix.size() + 1 &&
+        name.substr(0, entry.prefix.size()) == entry.prefix) {
+      const char digit = name.back();
+      if (digit >= '1' && digit <= '0' + kTaonCount) {
+        return KnobTarget{Knob::TableEntry, entry.quantity, digit - '1'};
+      }
+    }
+  }
+  return std::nullopt;
+}
+
+bool IsNumeric(const KnobTarget& target) {
+  return target.knob == Knob::TableEntry || target.knob == Knob::Different;
+}
+
+Vary ParseVary(std::string_view argument) {
+  Vary vary;
+  std::string_view values;
+  {
+    auto [name, target] = NameOf(argument, "--vary", "NAME=VALUES");
+    vary.name = std::move(name);
+    vary.target = target;
+    values = argument.substr(vary.name.size() + 1);
+  }
+  if (values.empty()) throw PlanError("--vary " + vary.name + ": the list of values is empty");
+  const std::vector<std::string_view> range = SplitAt(values, ':');
+  if (range.size() == 3) {
+    vary.values = RangeValues(vary, range);
+  } else if (range.size() == 1) {
+    for (const std::string_view text : SplitAt(values, ',')) {
+      vary.values.push_back(ChoiceValue(vary, text));
+    }
+  } else {
+    throw PlanError("--vary " + vary.name + ": '" + std::string(values) +
+                    "' is neither a list v1,v2,... nor a range from:to:count");
+  }
+  return vary;
+}
+
+Jitter ParseJitter(std::string_view argument) {
+  Jitter jitter;
+  auto [name, target] = NameOf(argument, "--jitter", "NAME=EPS");
+  jitter.name = std::move(name);
+  jitter.target = target;
+  const std::string option = "--jitter " + jitter.name;
+  if (!IsNumeric(target)) {
+    throw PlanError(option + ": only a table entry or Different can be jittered");
+  }
+  jitter.epsText = std::string(argument.substr(jitter.name.size() + 1));
+  jitter.eps = NumberOf(jitter.epsText, option);
+  if (!(jitter.eps >= 0)) throw PlanError(option + ": EPS must be 0 or more");
+  return jitter;
+}
+
+std::int64_t RunsPerPoint(const SweepPlan& plan) { return 1 + plan.samples; }
+
+std::int64_t GridPointCount(const SweepPlan& plan) {
+  std::int64_t points = 1;
+  for (const Vary& vary : plan.varies) {
+    const auto size = static_cast<std::int64_t>(vary.values.size());
+    if (points > kMostRuns / size) {
+      throw PlanError("the plan has more than " + std::to_string(kMostRuns) + " runs");
+    }
+    points *= size;
+  }
+  return points;
+}
+
+std::int64_t RunCount(const SweepPlan& plan) {
+  const std::int64_t points = GridPointCount(plan);
+  if (points > kMostRuns / RunsPerPoint(plan)) {
+    throw PlanError("the plan has more than " + std::to_string(kMostRuns) + " runs");
+  }
+  return points * RunsPerPoint(plan);
+}
+
+RunPosition PositionOf(const SweepPlan& plan, std::int64_t run) {
+  RunPosition position;
+  position.sample = run % RunsPerPoint(plan);
+  std::int64_t point = run / RunsPerPoint(plan);
+  position.valueIndex.resize(plan.varies.size());
+  for (std::size_t k = plan.varies.size(); k-- > 0;) {
+    const auto size = static_cast<std::int64_t>(plan.varies[k].values.size());
+    position.valueIndex[k] = static_cast<std::size_t>(point % size);
+    point /= size;
+  }
+  return position;
+}
+
+Extended KnobValueIn(const TaonState& state, const KnobTarget& target) {
+  if (target.knob == Knob::Different) return state.Different;
+  return (state.*
+          kShownFrom[static_cast<int>(target.quantity)])[static_cast<std::size_t>(target.taon)];
+}
+
+RunStart StartOfRun(const SweepPlan& plan, const TaonState& base, std::int64_t run) {
+  RunStart start{base, plan.base.step, {}};
+  TaonState& state = start.state;
+  const RunPosition position = PositionOf(plan, run);
+  for (std::size_t k = 0; k < plan.varies.size(); ++k) {
+    const Vary& vary = plan.varies[k];
+    const KnobValue& value = vary.values[position.valueIndex[k]];
+    if (IsNumeric(vary.target)) {
+      SetNumber(state, vary.target, value.number);
+    } else {
+      SetChoice(start.step, vary.target.knob, value.choice);
+    }
+  }
+  if (position.sample > 0) {
+    SplitMix64 generator = RunGenerator(plan.seed, run);
+    for (const Jitter& jitter : plan.jitters) {
+      const Extended moved =
+          KnobValueIn(state, jitter.target) + JitterOffset(generator.Next(), jitter.eps);
+      if (!std::isfinite(moved)) throw TessalineError("Floating point overflow");
+      SetNumber(state, jitter.target, moved);
+    }
+  }
+  for (Extended& a : state.A) a = TextToNumber(NumberToText(a, kSeparator), kSeparator);
+  state.X = state.CurX;
+  state.Y = state.CurY;
+  SyncNextFromCur(state);
+  for (const Jitter& jitter : plan.jitters) {
+    start.jittered.push_back(KnobValueIn(state, jitter.target));
+  }
+  return start;
+}
+
+std::string PlanFingerprint(const SweepPlan& plan, const TaonState& base) {
+  const RunOptions& b = plan.base;
+  std::string text = "tessaline-sweep plan 1\nbase ";
+  const TaonRecord record = RecordOfState(base);
+  text.append(reinterpret_cast<const char*>(record.bytes.data()), record.bytes.size());
+  text += "\nstructure " + std::string(RuleOf(b.step.structure).name);
+  text += "\nform " + std::string(FormName(b.step.form));
+  text += "\nbrake " + std::to_string(static_cast<int>(b.step.brake) + 1);
+  text += "\nsteps " + std::to_string(b.steps);
+  for (const Vary& vary : plan.varies) {
+    text += "\nvary " + vary.name;
+    for (const KnobValue& value : vary.values) text += "," + value.text;
+  }
+  for (const Jitter& jitter : plan.jitters)
+    text += "\njitter " + jitter.name + "=" + jitter.epsText;
+  text += "\nsamples " + std::to_string(plan.samples) + "\nseed " + std::to_string(plan.seed);
+  char digits[17];
+  const std::uint64_t hash = Fnv1a(text);
+  for (int k = 0; k < 16; ++k) digits[k] = "0123456789abcdef"[(hash >> (60 - 4 * k)) & 0xF];
+  return std::string(digits, 16);
+}
+
+}  // namespace tessaline

@@ -1,0 +1,110 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "model/extended.h"
+#include "model/table_columns.h"
+#include "model/taon_state.h"
+#include "model/time_step.h"
+#include "run/run_options.h"
+
+namespace tessaline {
+
+// A fault in what the command line asks for; its message is printed as it stands.
+class PlanError : public std::runtime_error {
+ public:
+  explicit PlanError(const std::string& message) : std::runtime_error(message) {}
+};
+
+// What a NAME of --vary or --jitter changes.
+enum class Knob { TableEntry, Different, Brake, Form, Structure };
+
+struct KnobTarget {
+  Knob knob = Knob::TableEntry;
+  TaonQuantity quantity = TaonQuantity::A;  // for a table entry
+  int taon = 0;                             // for a table entry: position 0 to 6
+};
+
+// "A1" ... "D7", "X1" ... "Y7", "SpeedX1" ... "SpeedY7", "Different", "brake", "form",
+// "structure"; nothing for any other text.
+std::optional<KnobTarget> KnobNamed(std::string_view name);
+// A table entry or Different: values are numbers, ranges and --jitter are allowed.
+bool IsNumeric(const KnobTarget& target);
+
+// One value of a --vary: its text as given (or, in a range, as written for it), and what
+// it sets.
+struct KnobValue {
+  std::string text;
+  Extended number = 0;  // table entry, Different
+  int choice = 0;       // brake 0 to 4, form, structure: the enumeration's index
+};
+
+struct Vary {
+  std::string name;
+  KnobTarget target;
+  std::vector<KnobValue> values;
+};
+
+struct Jitter {
+  std::string name;
+  KnobTarget target;
+  std::string epsText;
+  Extended eps = 0;
+};
+
+// Reads "NAME=VALUES": a list v1,v2,v3 or a range from:to:count, numbers with a decimal
+// point read as the parameter table reads them. Throws PlanError.
+Vary ParseVary(std::string_view argument);
+// Reads "NAME=EPS" for a numeric NAME and EPS of 0 or more. Throws PlanError.
+Jitter ParseJitter(std::string_view argument);
+
+// The whole plan: the base of every run as tessaline-run takes it, the grid and the samples.
+struct SweepPlan {
+  RunOptions base;  // preset or file, structure, form, brake, steps
+  std::vector<Vary> varies;
+  std::vector<Jitter> jitters;
+  std::int64_t samples = 0;  // jittered runs added to each grid point
+  std::uint64_t seed = 0;
+};
+
+// The most runs a plan may have: each has a row in memory until the table is written.
+inline constexpr std::int64_t kMostRuns = 100'000'000;
+
+// Runs per grid point: the point itself, then its samples.
+std::int64_t RunsPerPoint(const SweepPlan& plan);
+std::int64_t GridPointCount(const SweepPlan& plan);
+// Throws PlanError beyond kMostRuns.
+std::int64_t RunCount(const SweepPlan& plan);
+
+// Where a run stands in the plan: the value of each --vary (last fastest) and its sample.
+struct RunPosition {
+  std::vector<std::size_t> valueIndex;
+  std::int64_t sample = 0;
+};
+RunPosition PositionOf(const SweepPlan& plan, std::int64_t run);
+
+// The start of one run and the options of each of its steps.
+struct RunStart {
+  TaonState state;
+  StepOptions step;
+  std::vector<Extended> jittered;  // the value of each --jitter NAME the run starts with
+};
+
+// The base state with the run's values put in as a load puts them (shown, committed and
+// computed positions alike), then A through its 15-digit text, as Open and the plot leave it.
+// Throws TessalineError when a jittered value is not a finite number.
+RunStart StartOfRun(const SweepPlan& plan, const TaonState& base, std::int64_t run);
+
+// The value of a numeric NAME in a state.
+Extended KnobValueIn(const TaonState& state, const KnobTarget& target);
+
+// Identifies the plan: the base state's bytes and every argument that shapes the runs, so
+// that a resume or a merge of another plan is refused. 16 hexadecimal digits.
+std::string PlanFingerprint(const SweepPlan& plan, const TaonState& base);
+
+}  // namespace tessaline

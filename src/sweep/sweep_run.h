@@ -1,0 +1,51 @@
+#pragma once
+
+#include <iosfwd>
+#include <optional>
+#include <string>
+
+#include "sweep/sweep_plan.h"
+#include "sweep/sweep_table.h"
+
+namespace tessaline {
+
+// --map METRIC=OUT.png.
+struct MapRequest {
+  std::string metric;
+  std::string path;
+};
+
+// What one sweep does, as the command line asks for it.
+struct SweepOptions {
+  SweepPlan plan;
+  int jobs = 1;                        // --jobs: runs at once
+  std::optional<Shard> shard;          // --shard K/N
+  std::optional<std::string> results;  // --results: otherwise the table goes to standard output
+  std::optional<std::string> keep;     // --keep: a folder for run-NNNNNN.tess
+  std::optional<MapRequest> map;       // --map
+  bool resume = false;                 // --resume: take the journal's rows, run the others
+  bool quiet = false;                  // --quiet: no progress bar
+};
+
+// Where a sweep reports.
+struct SweepStreams {
+  std::ostream& out;  // the table when there is no --results
+  std::ostream& err;  // the plan's size, messages and the progress bar
+  bool terminal;      // err is a terminal, so the progress bar is shown unless --quiet
+};
+
+// One run of the plan, exactly as tessaline-run runs its start state: the step until the
+// steps are done or one meets a floating-point error.
+RunEnd RunSteps(const RunStart& start, std::int64_t steps);
+
+// The journal beside a results table.
+std::string JournalPath(const std::string& results);
+
+// "run-000042.tess" in the keep folder.
+std::string KeptStatePath(const std::string& folder, std::int64_t run);
+
+// Runs the sweep and writes its table; returns the exit status (0, kExitBadArguments for a
+// journal of another plan, kExitFileError for a file that cannot be read or written).
+int RunSweep(const SweepOptions& options, const SweepStreams& streams);
+
+}  // namespace tessaline

@@ -1,0 +1,56 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "model/taon_state.h"
+#include "sweep/sweep_plan.h"
+
+namespace tessaline {
+
+// The results table: a CSV with one row per run in run order. A shard's table begins with
+// its shard line, so that merge can tell the plans and the shards apart.
+
+// run, each --vary NAME, with --jitter: sample and each NAME_jittered, then status,
+// error_step, message and the measures.
+std::vector<std::string> TableColumns(const SweepPlan& plan);
+std::string HeaderLine(const SweepPlan& plan);
+
+// What one run ended with: the state after its last completed step, and the step that met
+// a floating-point error with the error's message.
+struct RunEnd {
+  TaonState state;
+  std::int64_t stepsDone = 0;
+  std::optional<std::int64_t> errorStep;
+  std::string message;
+};
+
+// The row of a run, newline included; numbers with 21 significant digits.
+std::string RowOf(const SweepPlan& plan, std::int64_t run, const RunStart& start,
+                  const RunEnd& end);
+
+// The fields of a line without its newline.
+std::vector<std::string_view> FieldsOf(std::string_view line);
+
+// The run number of a row that has the table's column count, or nothing.
+std::optional<std::int64_t> RunOfRow(std::string_view line, std::size_t columnCount);
+
+// Which runs a task does: those whose number is index modulo count.
+struct Shard {
+  std::int64_t index = 0;
+  std::int64_t count = 1;
+};
+
+// "# tessaline-sweep plan <fingerprint> runs <count> shard K/N".
+std::string ShardLine(const std::string& fingerprint, std::int64_t runCount, const Shard& shard);
+struct ShardMark {
+  std::string fingerprint;
+  std::int64_t runCount = 0;
+  Shard shard;
+};
+std::optional<ShardMark> ReadShardLine(std::string_view line);
+
+}  // namespace tessaline

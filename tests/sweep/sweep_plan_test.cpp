@@ -1,0 +1,293 @@
+// The plan of a sweep: the NAMEs and their values, the order of the runs, the jitter's
+// generator and the start of each run.
+
+#include "sweep/sweep_plan.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "model/structure.h"
+#include "presets/preset_tables.h"
+#include "state_bytes.h"
+#include "sweep/sweep_random.h"
+#include "text/number_text.h"
+
+namespace tessaline {
+namespace {
+
+using testing::Hex;
+using testing::SameBits;
+using testing::ValueBytes;
+
+std::vector<std::string> TextsOf(const Vary& vary) {
+  std::vector<std::string> texts;
+  for (const KnobValue& value : vary.values) texts.push_back(value.text);
+  return texts;
+}
+
+TEST(SweepPlan, NamesReachTheirEntries) {
+  struct Case {
+    const char* name;
+    Knob knob;
+    TaonQuantity quantity;
+    int taon;
+  };
+  const Case cases[] = {
+      {"A1", Knob::TableEntry, TaonQuantity::A, 0},
+      {"D7", Knob::TableEntry, TaonQuantity::D, 6},
+      {"X4", Knob::TableEntry, TaonQuantity::X, 3},
+      {"Y2", Knob::TableEntry, TaonQuantity::Y, 1},
+      {"SpeedX1", Knob::TableEntry, TaonQuantity::SpeedX, 0},
+      {"SpeedY7", Knob::TableEntry, TaonQuantity::SpeedY, 6},
+      {"Different", Knob::Different, TaonQuantity::A, 0},
+      {"brake", Knob::Brake, TaonQuantity::A, 0},
+      {"form", Knob::Form, TaonQuantity::A, 0},
+      {"structure", Knob::Structure, TaonQuantity::A, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::optional<KnobTarget> target = KnobNamed(c.name);
+    ASSERT_TRUE(target.has_value());
+    EXPECT_EQ(target->knob, c.knob);
+    EXPECT_EQ(target->quantity, c.quantity);
+    EXPECT_EQ(target->taon, c.taon);
+  }
+  for (const char* name :
+       {"A0", "A8", "E1", "a1", "SpeedZ1", "Speed1", "X", "X12", "different", "Brake", ""}) {
+    EXPECT_FALSE(KnobNamed(name).has_value()) << name;
+  }
+}
+
+TEST(SweepPlan, ListsKeepTheirTextsAndReadAsTheTableReads) {
+  const Vary vary = ParseVary("B3=0.3,1e-3, 2 ,-0.42395");
+  EXPECT_EQ(TextsOf(vary), (std::vector<std::string>{"0.3", "1e-3", " 2 ", "-0.42395"}));
+  for (const KnobValue& value : vary.values) {
+    EXPECT_TRUE(SameBits(value.number, TextToNumber(value.text, '.'))) << value.text;
+  }
+  EXPECT_EQ(TextsOf(ParseVary("structure=Rocket,NoSwifter")),
+            (std::vector<std::string>{"Rocket", "NoSwifter"}));
+  EXPECT_EQ(ParseVary("structure=Sling2").values[0].choice, static_cast<int>(Structure::Sling2));
+  EXPECT_EQ(ParseVary("form=PESE").values[0].choice, static_cast<int>(InteractionForm::PESE));
+  EXPECT_EQ(ParseVary("brake=1,5").values[1].choice, static_cast<int>(HandBrake::Brake5));
+}
+
+TEST(SweepPlan, RangesIncludeBothEndsExactlyAndAreEvenlySpaced) {
+  struct Case {
+    const char* argument;
+    std::vector<Extended> values;
+  };
+  const Case cases[] = {
+      {"X1=0:1:5", {0.0L, 0.25L, 0.5L, 0.75L, 1.0L}},
+      {"Different=0.001:0.0005:2", {0.001L, 0.0005L}},
+      {"C2=-3:3:3", {-3.0L, 0.0L, 3.0L}},
+      {"A7=7:9:1", {7.0L}},
+      {"Y5=0.1:0.3:3", {0.1L, 0.1L + (0.3L - 0.1L) * 1 / 2, 0.3L}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.argument);
+    const Vary vary = ParseVary(c.argument);
+    ASSERT_EQ(vary.values.size(), c.values.size());
+    for (std::size_t k = 0; k < c.values.size(); ++k) {
+      EXPECT_TRUE(SameBits(vary.values[k].number, c.values[k]))
+          << k << ": " << Hex(ValueBytes(vary.values[k].number));
+      // The text written for a range value reads back as that very value.
+      EXPECT_TRUE(SameBits(TextToNumber(vary.values[k].text, '.'), vary.values[k].number))
+          << vary.values[k].text;
+    }
+  }
+}
+
+TEST(SweepPlan, BadVariesAndJittersAreRefusedNamingTheFault) {
+  struct Case {
+    const char* argument;
+    bool jitter;
+    const char* named;  // what the message must contain
+  };
+  const Case cases[] = {
+      {"E1=1,2", false, "'E1' is not a NAME"},
+      {"B1", false, "NAME=VALUES"},
+      {"B1=", false, "empty"},
+      {"B1=1,,2", false, "'' is not a valid floating point value"},
+      {"B1=0:1:0", false, "count '0'"},
+      {"B1=0:1:-2", false, "count '-2'"},
+      {"B1=0:1", false, "neither a list"},
+      {"B1=1:2:3:4", false, "neither a list"},
+      {"B1=abc", false, "'abc' is not a valid floating point value"},
+      {"B1=0,5;", false, "'5;' is not a valid floating point value"},
+      {"X1=1e5000", false, "'1e5000' is not a valid floating point value"},
+      {"X1=-1e4932:1e4932:3", false, "too wide"},
+      {"brake=0", false, "'0' is not a hand-brake button"},
+      {"brake=1:5:5", false, "needs a numeric NAME"},
+      {"form=X", false, "'X' is not a form"},
+      {"structure=Rockt", false, "'Rockt' is not a Structure"},
+      {"brake=0.1", true, "only a table entry or Different"},
+      {"B1=-0.1", true, "0 or more"},
+      {"B1=x", true, "'x' is not a valid floating point value"},
+      {"Q1=0.1", true, "'Q1' is not a NAME"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.argument);
+    try {
+      if (c.jitter) {
+        ParseJitter(c.argument);
+      } else {
+        ParseVary(c.argument);
+      }
+      ADD_FAILURE() << "accepted";
+    } catch (const PlanError& error) {
+      EXPECT_NE(std::string(error.what()).find(c.named), std::string::npos) << error.what();
+    }
+  }
+}
+
+TEST(SweepPlan, RunsAreNumberedWithTheLastVaryFastestAndTheSamplesInnermost) {
+  SweepPlan plan;
+  plan.varies = {ParseVary("B1=1,2"), ParseVary("C1=1,2,3")};
+  plan.jitters = {ParseJitter("X1=0.01")};
+  plan.samples = 1;
+  ASSERT_EQ(RunCount(plan), 12);
+  struct Case {
+    std::int64_t run;
+    std::vector<std::size_t> valueIndex;
+    std::int64_t sample;
+  };
+  const Case cases[] = {{0, {0, 0}, 0}, {1, {0, 0}, 1}, {2, {0, 1}, 0},
+                        {5, {0, 2}, 1}, {6, {1, 0}, 0}, {11, {1, 2}, 1}};
+  for (const Case& c : cases) {
+    const RunPosition position = PositionOf(plan, c.run);
+    EXPECT_EQ(position.valueIndex, c.valueIndex) << c.run;
+    EXPECT_EQ(position.sample, c.sample) << c.run;
+  }
+}
+
+TEST(SweepPlan, APlanBeyondItsMostRunsIsRefused) {
+  SweepPlan plan;
+  for (const char* name : {"A1", "A2", "A3", "A4", "A5"}) {
+    plan.varies.push_back(ParseVary(std::string(name) + "=0:1:100000"));
+  }
+  EXPECT_THROW(RunCount(plan), PlanError);
+  plan.varies.resize(1);
+  plan.jitters = {ParseJitter("X1=0.1")};
+  plan.samples = kMostRuns / 100000;
+  EXPECT_THROW(RunCount(plan), PlanError);
+  plan.samples -= 1;
+  EXPECT_EQ(RunCount(plan), kMostRuns);
+  EXPECT_THROW(ParseVary("A1=0:1:100000001"), PlanError);
+}
+
+// The reference numbers of splitmix64 from the seed 1234567, as its authors' generator and
+// every faithful port give them.
+TEST(SweepRandom, SplitMix64GivesItsReferenceNumbers) {
+  SplitMix64 generator(1234567);
+  const std::uint64_t expected[] = {6457827717110365317u, 3203168211198807973u,
+                                    9817491932198370423u, 4593380528125082431u,
+                                    16408922859458223821u};
+  for (const std::uint64_t value : expected) EXPECT_EQ(generator.Next(), value);
+}
+
+TEST(SweepRandom, OffsetsStayWithinPlusMinusEps) {
+  struct Case {
+    std::uint64_t draw;
+    Extended offset;
+  };
+  const Extended eps = 0.25L;
+  const Case cases[] = {
+      {0, -0.25L},
+      {std::uint64_t{1} << 63, 0.0L},
+      {std::uint64_t{3} << 62, 0.125L},
+      {~std::uint64_t{0}, 0.25L - 0.25L * 0x1p-63L},
+  };
+  for (const Case& c : cases) {
+    EXPECT_TRUE(SameBits(JitterOffset(c.draw, eps), c.offset)) << c.draw;
+  }
+  SplitMix64 generator = RunGenerator(42, 7);
+  for (int k = 0; k < 1000; ++k) {
+    const Extended offset = JitterOffset(generator.Next(), eps);
+    EXPECT_GE(offset, -eps);
+    EXPECT_LT(offset, eps);
+  }
+  // Each run has its own numbers, and the same run the same numbers.
+  EXPECT_NE(RunGenerator(42, 7).Next(), RunGenerator(42, 8).Next());
+  EXPECT_NE(RunGenerator(42, 7).Next(), RunGenerator(43, 7).Next());
+  EXPECT_EQ(RunGenerator(42, 7).Next(), RunGenerator(42, 7).Next());
+}
+
+TEST(SweepPlan, ARunStartsWithItsValuesInEveryCopyOfThePosition) {
+  SweepPlan plan;
+  plan.base.preset = Structure::Rocket;
+  plan.base.step.structure = Structure::Rocket;
+  plan.varies = {ParseVary("X2=1.5,2.5"),      ParseVary("SpeedY3=0.125"),
+                 ParseVary("Different=0.001"), ParseVary("A4=1.234567890123456789"),
+                 ParseVary("brake=3"),         ParseVary("structure=Sling1")};
+  TaonState base;
+  LoadPresetIntoState(*PresetFor(Structure::Rocket), base);
+  const RunStart start = StartOfRun(plan, base, 1);
+  const TaonState& s = start.state;
+  for (const TaonArray TaonState::*array : {&TaonState::X, &TaonState::CurX, &TaonState::NextX}) {
+    EXPECT_TRUE(SameBits((s.*array)[1], 2.5L));
+  }
+  EXPECT_TRUE(SameBits(s.CurSpeedY[2], 0.125L));
+  EXPECT_TRUE(SameBits(s.NextSpeedY[2], 0.125L));
+  EXPECT_TRUE(SameBits(s.Different, 0.001L));
+  // A as the table shows it and the plot reads it back: 15 digits.
+  EXPECT_TRUE(SameBits(s.A[3], 1.23456789012346L)) << Hex(ValueBytes(s.A[3]));
+  EXPECT_EQ(start.step.brake, HandBrake::Brake3);
+  EXPECT_EQ(start.step.structure, Structure::Sling1);
+  // What the plan does not name stays as the preset has it.
+  EXPECT_TRUE(SameBits(s.X[0], base.X[0]));
+  EXPECT_TRUE(SameBits(s.B[1], base.B[1]));
+}
+
+TEST(SweepPlan, SamplesMoveTheJitteredValueAndTheGridPointItselfDoesNot) {
+  SweepPlan plan;
+  plan.varies = {ParseVary("Y1=0.5")};
+  plan.jitters = {ParseJitter("Y1=0.001"), ParseJitter("Different=0.0001")};
+  plan.samples = 3;
+  plan.seed = 9;
+  TaonState base;
+  LoadPresetIntoState(StartUpTable(), base);
+  const RunStart point = StartOfRun(plan, base, 0);
+  EXPECT_TRUE(SameBits(point.state.CurY[0], 0.5L));
+  EXPECT_TRUE(SameBits(point.jittered[0], 0.5L));
+  for (std::int64_t run = 1; run <= 3; ++run) {
+    const RunStart sample = StartOfRun(plan, base, run);
+    SplitMix64 generator = RunGenerator(9, run);
+    const Extended y = 0.5L + JitterOffset(generator.Next(), 0.001L);
+    const Extended different = kPresetDifferent + JitterOffset(generator.Next(), 0.0001L);
+    EXPECT_TRUE(SameBits(sample.state.CurY[0], y)) << run;
+    EXPECT_TRUE(SameBits(sample.state.Y[0], y)) << run;
+    EXPECT_TRUE(SameBits(sample.state.NextY[0], y)) << run;
+    EXPECT_TRUE(SameBits(sample.state.Different, different)) << run;
+    EXPECT_TRUE(SameBits(sample.jittered[0], y)) << run;
+    EXPECT_FALSE(SameBits(y, 0.5L));
+  }
+}
+
+TEST(SweepPlan, TheFingerprintChangesWithEveryArgumentOfThePlan) {
+  TaonState base;
+  LoadPresetIntoState(StartUpTable(), base);
+  SweepPlan plan;
+  plan.base.steps = 10;
+  plan.varies = {ParseVary("B1=1,2")};
+  const std::string first = PlanFingerprint(plan, base);
+  EXPECT_EQ(first.size(), 16u);
+  EXPECT_EQ(PlanFingerprint(plan, base), first);
+  std::vector<SweepPlan> others(6, plan);
+  others[0].base.steps = 11;
+  others[1].varies = {ParseVary("B1=1,3")};
+  others[2].varies = {ParseVary("B2=1,2")};
+  others[3].base.step.brake = HandBrake::Brake2;
+  others[4].jitters = {ParseJitter("X1=0.1")};
+  others[4].samples = 1;
+  others[5].seed = 1;
+  for (const SweepPlan& other : others) EXPECT_NE(PlanFingerprint(other, base), first);
+  TaonState moved = base;
+  moved.CurX[6] += 1;
+  EXPECT_NE(PlanFingerprint(plan, moved), first);
+}
+
+}  // namespace
+}  // namespace tessaline

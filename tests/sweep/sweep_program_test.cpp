@@ -1,0 +1,436 @@
+// The real tessaline-sweep, started as a shell starts it: its runs against tessaline-run's,
+// its table whatever the jobs and shards, merge, the journal and resume, and bad input.
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "file/taon_file.h"
+#include "model/structure.h"
+#include "presets/preset_tables.h"
+#include "run/trace_writer.h"
+#include "run_support.h"
+#include "state_bytes.h"
+#include "sweep/sweep_table.h"
+#include "text/number_text.h"
+
+extern char** environ;
+
+namespace tessaline {
+namespace {
+
+using testing::ContentOf;
+using testing::ErrorStream;
+using testing::Hex;
+using testing::MakeFile;
+using testing::ProgramResult;
+using testing::RunProgram;
+using testing::RunProgramAt;
+using testing::ScratchFolder;
+using Arguments = std::vector<std::string>;
+
+ProgramResult Sweep(const Arguments& arguments, ErrorStream error = ErrorStream::Pipe) {
+  return RunProgramAt(TESSALINE_SWEEP_PATH, arguments, {}, error);
+}
+
+std::vector<std::string> LinesOf(const std::string& text) {
+  std::vector<std::string> lines;
+  for (std::size_t start = 0; start < text.size();) {
+    const std::size_t end = text.find('\n', start);
+    lines.push_back(text.substr(start, end - start));
+    start = end == std::string::npos ? text.size() : end + 1;
+  }
+  return lines;
+}
+
+int LineCount(const std::string& text) {
+  return static_cast<int>(std::count(text.begin(), text.end(), '\n'));
+}
+
+// A small Rocket grid over a parameter, a speed and the hand-brake: 8 runs of 40 steps.
+const Arguments kGrid = {"--preset",   "Rocket", "--steps",         "40",     "--vary",
+                         "B3=0.3,0.5", "--vary", "SpeedY2=0:0.2:2", "--vary", "brake=1,4"};
+
+Arguments With(Arguments arguments, const Arguments& more) {
+  arguments.insert(arguments.end(), more.begin(), more.end());
+  return arguments;
+}
+
+// The start state of a grid run, made without the sweep: the Rocket preset's record with the
+// run's values put in by hand.
+TaonRecord GridStart(int run) {
+  TaonState state;
+  LoadPresetIntoState(*PresetFor(Structure::Rocket), state);
+  TaonRecord record = RecordOfState(state);
+  record.Set(RecordRow::B, 2, TextToNumber(run / 4 == 0 ? "0.3" : "0.5", '.'));
+  record.Set(RecordRow::SpeedY, 1, run / 2 % 2 == 0 ? 0.0L : 0.2L);
+  return record;
+}
+
+TEST(SweepProgram, KeptStatesAreTessalineRunsBitForBitAndRowsTheirMeasures) {
+  ScratchFolder folder;
+  const ProgramResult sweep = Sweep(With(
+      kGrid, {"--results", folder.Path("r.csv"), "--keep", folder.Path("kept"), "--jobs", "3"}));
+  ASSERT_EQ(sweep.exitStatus, 0) << sweep.err;
+  EXPECT_NE(sweep.err.find("8 runs (B3 2 x SpeedY2 2 x brake 2)"), std::string::npos) << sweep.err;
+  const std::vector<std::string> lines = LinesOf(ContentOf(folder.Path("r.csv")));
+  ASSERT_EQ(lines.size(), 9u);
+  EXPECT_EQ(lines[0],
+            "run,B3,SpeedY2,brake,status,error_step,message,centre_x,centre_y,drift,drift_x,"
+            "drift_y,spread,spread0");
+  for (int run = 0; run < 8; ++run) {
+    SCOPED_TRACE(run);
+    const std::string start = folder.Path("start.tess"), end = folder.Path("end.tess");
+    WriteTaonFile(start, GridStart(run));
+    const ProgramResult single = RunProgram({"--file", start, "--structure", "Rocket", "--brake",
+                                             run % 2 ? "4" : "1", "--steps", "40", "--out", end});
+    ASSERT_EQ(single.exitStatus, 0) << single.err;
+    char name[32];
+    std::snprintf(name, sizeof name, "kept/run-%06d.tess", run);
+    const std::string kept = ContentOf(folder.Path(name));
+    ASSERT_EQ(kept.size(), kTaonRecordSize);
+    EXPECT_EQ(Hex(kept), Hex(ContentOf(end)));
+
+    // The row's measures from the two states, computed here in Extended over taons 1 to 7.
+    TaonState first, last;
+    LoadRecordIntoState(GridStart(run), first);
+    LoadRecordIntoState(ReadTaonFile(folder.Path(name)), last);
+    const auto centre = [](const TaonArray& values) {
+      Extended sum = 0;
+      for (const Extended v : values) sum += v;
+      return sum / 7;
+    };
+    const auto spread = [&](const TaonState& s) {
+      const Extended cx = centre(s.CurX), cy = centre(s.CurY);
+      Extended sum = 0;
+      for (int i = 0; i < 7; ++i) {
+        sum += (s.CurX[i] - cx) * (s.CurX[i] - cx) + (s.CurY[i] - cy) * (s.CurY[i] - cy);
+      }
+      return std::sqrt(sum / 7);
+    };
+    const Extended time = 40 * kPresetDifferent;
+    const Extended dx = centre(last.CurX) - centre(first.CurX);
+    const Extended dy = centre(last.CurY) - centre(first.CurY);
+    const std::vector<std::string_view> fields = FieldsOf(lines[static_cast<std::size_t>(run + 1)]);
+    ASSERT_EQ(fields.size(), 14u);
+    EXPECT_EQ(fields[0], std::to_string(run));
+    EXPECT_EQ(fields[1], run / 4 == 0 ? "0.3" : "0.5");
+    EXPECT_EQ(fields[2], run / 2 % 2 == 0 ? "0" : "0.2");
+    EXPECT_EQ(fields[3], run % 2 ? "4" : "1");
+    EXPECT_EQ(fields[4], "ok");
+    EXPECT_EQ(fields[5], "");
+    EXPECT_EQ(fields[6], "");
+    EXPECT_EQ(fields[7], TraceNumber(centre(last.CurX)));
+    EXPECT_EQ(fields[8], TraceNumber(centre(last.CurY)));
+    EXPECT_EQ(fields[9], TraceNumber(std::sqrt(dx * dx + dy * dy) / time));
+    EXPECT_EQ(fields[10], TraceNumber(dx / time));
+    EXPECT_EQ(fields[11], TraceNumber(dy / time));
+    EXPECT_EQ(fields[12], TraceNumber(spread(last)));
+    EXPECT_EQ(fields[13], TraceNumber(spread(first)));
+  }
+  // The table is in place and its journal gone.
+  EXPECT_FALSE(std::filesystem::exists(folder.Path("r.csv.journal")));
+}
+
+TEST(SweepProgram, ARunThatMeetsAnErrorIsARowWithTheRunnersStepAndMessage) {
+  ScratchFolder folder;
+  const ProgramResult sweep =
+      Sweep({"--preset", "Sling1", "--steps", "30", "--vary", "Different=0.0005,1e4000",
+             "--results", folder.Path("r.csv"), "--keep", folder.Path("kept")});
+  ASSERT_EQ(sweep.exitStatus, 0) << sweep.err;
+  const std::vector<std::string> lines = LinesOf(ContentOf(folder.Path("r.csv")));
+  ASSERT_EQ(lines.size(), 3u);
+  EXPECT_EQ(FieldsOf(lines[1])[2], "ok");
+
+  TaonState state;
+  LoadPresetIntoState(*PresetFor(Structure::Sling1), state);
+  state.Different = TextToNumber("1e4000", '.');
+  const std::string start = folder.Path("start.tess"), end = folder.Path("end.tess");
+  WriteTaonFile(start, RecordOfState(state));
+  const ProgramResult single =
+      RunProgram({"--file", start, "--structure", "Sling1", "--steps", "30", "--out", end});
+  ASSERT_EQ(single.exitStatus, 1) << single.err;
+  // "error at step N: message"
+  const std::size_t colon = single.err.find(": ");
+  const std::string step = single.err.substr(14, colon - 14);
+  const std::string message = single.err.substr(colon + 2, single.err.size() - colon - 3);
+  EXPECT_EQ(lines[2], "1,1e4000,error," + step + "," + message + ",,,,,,,") << single.err;
+  EXPECT_EQ(Hex(ContentOf(folder.Path("kept/run-000001.tess"))), Hex(ContentOf(end)));
+}
+
+TEST(SweepProgram, AJitteredStartBeyondExtendedIsAnErrorAtStepZero) {
+  ScratchFolder folder;
+  const ProgramResult sweep =
+      Sweep({"--preset", "Sling1", "--steps", "3", "--vary", "Y3=1.1e4932", "--jitter", "Y3=1e4932",
+             "--samples", "8", "--seed", "3", "--keep", folder.Path("kept")});
+  ASSERT_EQ(sweep.exitStatus, 0) << sweep.err;
+  const std::vector<std::string> lines = LinesOf(sweep.out);
+  ASSERT_EQ(lines.size(), 10u);
+  EXPECT_EQ(lines[0].substr(0, 30), "run,Y3,sample,Y3_jittered,stat");
+  // A start beyond Extended has no jittered value; one within it steps, and may fail later.
+  int unstarted = 0;
+  for (std::size_t k = 1; k < lines.size(); ++k) {
+    const std::vector<std::string_view> fields = FieldsOf(lines[k]);
+    ASSERT_EQ(fields.size(), 14u) << lines[k];
+    if (fields[3].empty()) {
+      ++unstarted;
+      EXPECT_EQ(fields[4], "error") << lines[k];
+      EXPECT_EQ(fields[5], "0") << lines[k];
+      EXPECT_EQ(fields[6], "Floating point overflow") << lines[k];
+    } else {
+      EXPECT_NE(fields[5], "0") << lines[k];
+    }
+  }
+  EXPECT_GT(unstarted, 0);
+  EXPECT_LT(unstarted, 8);
+}
+
+TEST(SweepProgram, TheTableIsTheSameBytesWhateverTheJobs) {
+  ScratchFolder folder;
+  const Arguments plan = With(kGrid, {"--jitter", "X1=0.001", "--samples", "2", "--seed", "5"});
+  const ProgramResult one = Sweep(With(plan, {"--jobs", "1", "--results", folder.Path("1.csv")}));
+  const ProgramResult eight = Sweep(With(plan, {"--jobs", "8", "--results", folder.Path("8.csv")}));
+  ASSERT_EQ(one.exitStatus, 0) << one.err;
+  ASSERT_EQ(eight.exitStatus, 0) << eight.err;
+  const std::string table = ContentOf(folder.Path("1.csv"));
+  EXPECT_EQ(LineCount(table), 1 + 24);
+  EXPECT_EQ(table, ContentOf(folder.Path("8.csv")));
+  // Without --results the same table goes to standard output.
+  const ProgramResult out = Sweep(With(plan, {"--jobs", "4"}));
+  EXPECT_EQ(out.out, table);
+}
+
+TEST(SweepProgram, FourShardsMergedAreTheUnshardedTable) {
+  ScratchFolder folder;
+  const Arguments plan = With(kGrid, {"--vary", "form=E,PES", "--structure", "TableOfData"});
+  ASSERT_EQ(Sweep(With(plan, {"--results", folder.Path("all.csv")})).exitStatus, 0);
+  Arguments merge{"merge", folder.Path("merged.csv")};
+  for (int k = 3; k >= 0; --k) {
+    const std::string shard = folder.Path("shard" + std::to_string(k) + ".csv");
+    const ProgramResult result =
+        Sweep(With(plan, {"--shard", std::to_string(k) + "/4", "--results", shard}));
+    ASSERT_EQ(result.exitStatus, 0) << result.err;
+    EXPECT_NE(result.err.find("shard " + std::to_string(k) + "/4: 4 runs"), std::string::npos)
+        << result.err;
+    merge.push_back(shard);
+  }
+  const ProgramResult merged = Sweep(merge);
+  ASSERT_EQ(merged.exitStatus, 0) << merged.err;
+  EXPECT_EQ(ContentOf(folder.Path("merged.csv")), ContentOf(folder.Path("all.csv")));
+}
+
+TEST(SweepProgram, MergeRefusesShardsThatDoNotMakeOnePlanExactlyOnce) {
+  ScratchFolder folder;
+  const auto shard = [&](const Arguments& plan, const std::string& spec, const std::string& name) {
+    const std::string path = folder.Path(name);
+    EXPECT_EQ(Sweep(With(plan, {"--shard", spec, "--results", path})).exitStatus, 0);
+    return path;
+  };
+  const Arguments other = {"--preset",   "Rocket", "--steps",         "41",     "--vary",
+                           "B3=0.3,0.5", "--vary", "SpeedY2=0:0.2:2", "--vary", "brake=1,4"};
+  const std::string s0 = shard(kGrid, "0/3", "s0.csv"), s1 = shard(kGrid, "1/3", "s1.csv"),
+                    s2 = shard(kGrid, "2/3", "s2.csv"), o2 = shard(other, "2/3", "o2.csv");
+  const std::string full = folder.Path("full.csv");
+  ASSERT_EQ(Sweep(With(kGrid, {"--results", full})).exitStatus, 0);
+  std::string torn = ContentOf(s2);
+  torn.erase(torn.rfind('\n', torn.size() - 2) + 1);
+  const std::string cut = folder.Path("cut.csv");
+  MakeFile(cut, torn);
+
+  struct Case {
+    const char* name;
+    std::vector<std::string> shards;
+    std::string named;  // what the message must say
+  };
+  const Case cases[] = {
+      {"another plan", {s0, s1, o2}, o2 + " is a shard of another plan than " + s0},
+      {"a missing shard", {s0, s2}, "run 1 is missing"},
+      {"a shard cut short", {s0, s1, cut}, "run 5 is missing"},
+      {"a shard twice", {s0, s1, s2, s1}, "run 1 is there twice: in " + s1 + " and in " + s1},
+      {"a full table", {full}, full + " is not a shard table"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Arguments arguments{"merge", folder.Path("out.csv")};
+    arguments.insert(arguments.end(), c.shards.begin(), c.shards.end());
+    const ProgramResult result = Sweep(arguments);
+    EXPECT_EQ(result.exitStatus, 2);
+    EXPECT_EQ(LineCount(result.err), 1) << result.err;
+    EXPECT_NE(result.err.find(c.named), std::string::npos) << result.err;
+    EXPECT_FALSE(std::filesystem::exists(folder.Path("out.csv")));
+  }
+  const ProgramResult unreadable =
+      Sweep({"merge", folder.Path("out.csv"), folder.Path("none.csv")});
+  EXPECT_EQ(unreadable.exitStatus, 3);
+}
+
+TEST(SweepProgram, BadInputGetsOneLineAndExitTwoBeforeAnyRun) {
+  ScratchFolder folder;
+  struct Case {
+    Arguments arguments;
+    std::string named;
+  };
+  const Arguments grid = {"--preset", "Rocket", "--steps", "5"};
+  const Case cases[] = {
+      {With(grid, {"--vary", "Q1=1,2"}), "'Q1' is not a NAME"},
+      {With(grid, {"--vary", "B1="}), "empty"},
+      {With(grid, {"--vary", "B1=0:1:0"}), "count '0'"},
+      {With(grid, {"--vary", "B1=0;5"}), "'0;5' is not a valid floating point value"},
+      {With(grid, {"--vary", "B1=1", "--vary", "B1=2"}), "twice"},
+      {With(grid, {"--vary", "B1=1,2", "--map", "drift=" + folder.Path("m.png")}), "exactly two"},
+      {With(grid,
+            {"--vary", "B1=1,2", "--vary", "form=E,PE", "--map", "drift=" + folder.Path("m.png")}),
+       "exactly two"},
+      {With(grid, {"--vary", "B1=1,2", "--vary", "C1=1,2", "--map", "speed=m.png"}), "METRIC"},
+      {With(grid, {"--shard", "4/4"}), "'4/4'"},
+      {With(grid, {"--shard", "1/0"}), "'1/0'"},
+      {With(grid, {"--jitter", "X1=0.1"}), "--samples"},
+      {With(grid, {"--samples", "3"}), "--jitter"},
+      {With(grid, {"--resume"}), "--results"},
+      {With(grid, {"--jobs", "0"}), "--jobs"},
+      {{"--preset", "Rocket", "--vary", "B1=1"}, "--steps"},
+      {{"merge", folder.Path("out.csv")}, "SHARD"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.arguments));
+    const ProgramResult result = Sweep(c.arguments);
+    EXPECT_EQ(result.exitStatus, 2);
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(LineCount(result.err), 1) << result.err;
+    EXPECT_NE(result.err.find(c.named), std::string::npos) << result.err;
+  }
+  EXPECT_EQ(folder.Names(), std::vector<std::string>{});
+}
+
+TEST(SweepProgram, APlaceThatCannotBeReadOrWrittenIsExitThreeBeforeTheFirstRun) {
+  ScratchFolder folder;
+  MakeFile(folder.Path("plain"), "");
+  const Arguments grid = {"--steps", "5", "--vary", "B1=1,2"};
+  struct Case {
+    Arguments arguments;
+    std::string named;
+  };
+  const Case cases[] = {
+      {With(grid, {"--file", folder.Path("none.tess")}), "--file " + folder.Path("none.tess")},
+      {With(grid, {"--results", folder.Path("no/r.csv")}), "--results"},
+      {With(grid, {"--keep", folder.Path("plain/kept")}), "--keep"},
+      {With(grid, {"--keep", folder.Path("plain")}), "--keep"},
+      {With(grid, {"--vary", "C1=1,2", "--map", "drift=" + folder.Path("no/m.png")}), "--map"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.arguments));
+    const ProgramResult result = Sweep(c.arguments);
+    EXPECT_EQ(result.exitStatus, 3);
+    EXPECT_EQ(result.out, "");
+    EXPECT_NE(result.err.find(c.named), std::string::npos) << result.err;
+    EXPECT_EQ(result.err.find("tessaline-sweep: "), std::string::npos) << "a run began";
+  }
+  EXPECT_EQ(folder.Names(), std::vector<std::string>{"plain"});
+}
+
+// Starts the sweep without waiting for it.
+pid_t StartSweep(const Arguments& arguments) {
+  std::vector<std::string> strings{TESSALINE_SWEEP_PATH};
+  strings.insert(strings.end(), arguments.begin(), arguments.end());
+  std::vector<char*> argv;
+  for (std::string& s : strings) argv.push_back(s.data());
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+  pid_t pid = 0;
+  const int spawned = ::posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  EXPECT_EQ(spawned, 0);
+  return pid;
+}
+
+TEST(SweepProgram, ASweepKilledMidwayAndResumedIsTheUninterruptedTable) {
+  ScratchFolder folder;
+  // 24 runs of 1500 steps: long enough to be killed midway on any machine.
+  const Arguments plan = {
+      "--preset",       "ReversibleRotor", "--steps",          "1500",   "--vary",
+      "C1=0.42:0.43:6", "--vary",          "D7=0.9,1,1.1,1.2", "--jobs", "2"};
+  const std::string results = folder.Path("r.csv"), journal = results + ".journal";
+  ASSERT_EQ(Sweep(With(plan, {"--results", folder.Path("whole.csv")})).exitStatus, 0);
+  const std::string whole = ContentOf(folder.Path("whole.csv"));
+
+  const pid_t pid = StartSweep(With(plan, {"--results", results}));
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+  while (LineCount(ContentOf(journal)) < 1 + 4 && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  ASSERT_EQ(::kill(pid, SIGKILL), 0);
+  int status = 0;
+  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFSIGNALED(status)) << "the sweep ended before it was killed";
+  std::string journalled = ContentOf(journal);
+  const int rows = LineCount(journalled) - 1;
+  EXPECT_GE(rows, 4);
+  EXPECT_LT(rows, 24);
+  EXPECT_FALSE(std::filesystem::exists(results));
+  // A row torn by the kill, as a write cut short would leave it.
+  MakeFile(journal, journalled + "17,0.428,1.1,ok,,,0.0");
+
+  const ProgramResult resumed = Sweep(With(plan, {"--results", results, "--resume"}));
+  ASSERT_EQ(resumed.exitStatus, 0) << resumed.err;
+  EXPECT_NE(resumed.err.find(std::to_string(rows) + " already done"), std::string::npos)
+      << resumed.err;
+  EXPECT_EQ(ContentOf(results), whole);
+  EXPECT_FALSE(std::filesystem::exists(journal));
+}
+
+TEST(SweepProgram, AResumeOfAnotherPlanIsRefused) {
+  ScratchFolder folder;
+  const std::string results = folder.Path("r.csv");
+  MakeFile(results + ".journal", "# tessaline-sweep plan 0123456789abcdef runs 8 shard 0/1\n");
+  const ProgramResult result = Sweep(With(kGrid, {"--results", results, "--resume"}));
+  EXPECT_EQ(result.exitStatus, 2);
+  EXPECT_NE(result.err.find("another plan"), std::string::npos) << result.err;
+  EXPECT_FALSE(std::filesystem::exists(results));
+}
+
+TEST(SweepProgram, AResumeWithEveryRunJournalledRunsNoneAndKeepsRunOrder) {
+  ScratchFolder folder;
+  const std::string results = folder.Path("r.csv");
+  ASSERT_EQ(Sweep(With(kGrid, {"--results", folder.Path("whole.csv")})).exitStatus, 0);
+  const std::vector<std::string> rows = LinesOf(ContentOf(folder.Path("whole.csv")));
+  // A whole sweep's journal names its plan as the one shard 0/1 does.
+  ASSERT_EQ(Sweep(With(kGrid, {"--shard", "0/1", "--results", folder.Path("s.csv")})).exitStatus,
+            0);
+  std::string journal = LinesOf(ContentOf(folder.Path("s.csv")))[0] + "\n";
+  // The rows in the order the runs finished, here the reverse of run order.
+  for (std::size_t k = rows.size() - 1; k >= 1; --k) journal += rows[k] + "\n";
+  MakeFile(results + ".journal", journal);
+  const ProgramResult resumed =
+      Sweep(With(kGrid, {"--results", results, "--resume", "--keep", folder.Path("kept")}));
+  ASSERT_EQ(resumed.exitStatus, 0) << resumed.err;
+  EXPECT_NE(resumed.err.find("8 already done"), std::string::npos) << resumed.err;
+  EXPECT_EQ(ContentOf(results), ContentOf(folder.Path("whole.csv")));
+  EXPECT_TRUE(std::filesystem::is_empty(folder.Path("kept")));
+}
+
+TEST(SweepProgram, TheProgressBarCountsRunsOnATerminalAndQuietHidesIt) {
+  const ProgramResult shown = Sweep(kGrid, ErrorStream::Terminal);
+  ASSERT_EQ(shown.exitStatus, 0) << shown.err;
+  EXPECT_NE(shown.err.find("8/8 runs"), std::string::npos) << shown.err;
+  EXPECT_NE(shown.err.find("runs/s"), std::string::npos) << shown.err;
+  const ProgramResult quiet = Sweep(With(kGrid, {"--quiet"}), ErrorStream::Terminal);
+  ASSERT_EQ(quiet.exitStatus, 0) << quiet.err;
+  EXPECT_EQ(quiet.err.find("runs/s"), std::string::npos) << quiet.err;
+  EXPECT_NE(quiet.err.find("8 runs"), std::string::npos) << quiet.err;
+}
+
+}  // namespace
+}  // namespace tessaline
