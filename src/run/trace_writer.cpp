@@ -31,6 +31,20 @@ void Append(std::string& line, long double value) {
 
 }  // namespace
 
+TraceRow TraceRowOf(std::int64_t step, const TaonState& state, int movingCount) {
+  static_assert(kTraceColumns.size() == kTraceColumnCount);
+  TraceRow row{step, static_cast<Extended>(step) * state.Different, {}, {}};
+  for (int i = 0; i < kTaonCount; ++i) {
+    for (int c = 0; c < kTraceColumnCount; ++c) row.taons[i][c] = (state.*kTraceColumns[c])[i];
+  }
+  for (int c = 0; c < kTraceColumnCount; ++c) {
+    Extended sum = 0;
+    for (int i = 0; i < movingCount; ++i) sum += row.taons[i][c];
+    row.mean[c] = sum / movingCount;
+  }
+  return row;
+}
+
 TraceWriter::TraceWriter(const std::string& path, int movingCount)
     : file_(path), movingCount_(movingCount) {
   pending_ = "step,time";
@@ -43,20 +57,19 @@ TraceWriter::TraceWriter(const std::string& path, int movingCount)
 
 void TraceWriter::Row(std::int64_t step, const TaonState& state) {
   if (failure_) return;
-  pending_ += std::to_string(step);
+  const TraceRow row = TraceRowOf(step, state, movingCount_);
+  pending_ += std::to_string(row.step);
   pending_ += ',';
-  Append(pending_, static_cast<Extended>(step) * state.Different);
-  for (int i = 0; i < kTaonCount; ++i) {
-    for (const auto column : kTraceColumns) {
+  Append(pending_, row.time);
+  for (const auto& taon : row.taons) {
+    for (const Extended value : taon) {
       pending_ += ',';
-      Append(pending_, (state.*column)[i]);
+      Append(pending_, value);
     }
   }
-  for (const auto column : kTraceColumns) {
-    Extended sum = 0;
-    for (int i = 0; i < movingCount_; ++i) sum += (state.*column)[i];
+  for (const Extended value : row.mean) {
     pending_ += ',';
-    Append(pending_, sum / movingCount_);
+    Append(pending_, value);
   }
   pending_ += '\n';
   if (pending_.size() >= kBlockSize) Flush();
