@@ -10,12 +10,10 @@ import tessaline
 rotor = tessaline.State.preset("ReversibleRotor")
 field = tessaline.picture(rotor, 20000, scale=2)  # runs a copy: rotor stays at step 0
 trace = rotor.run(20000, every=20)  # the same run, a row every 20 steps
-time = trace["time"].astype(float)
-figure, (drift, view) = plt.subplots(1, 2, figsize=(12, 5.6), width_ratios=[1, 1])
-drift.plot(time, trace["centre_x"].astype(float), label="centre x")
-drift.plot(time, trace["centre_y"].astype(float), label="centre y")
-drift.set(xlabel="time", ylabel="position", title="ReversibleRotor, 20000 steps")
-drift.legend()
+figure, (drift, view) = plt.subplots(1, 2, figsize=(12, 5.6))
+drift.plot(trace["time"], trace["centre_x"], trace["time"], trace["centre_y"])
+drift.set(xlabel="time", ylabel="centre of the moving taons", title="ReversibleRotor, 20000 steps")
+drift.legend(["x", "y"])
 view.imshow(field, interpolation="nearest")
-view.set_axis_off()
+view.axis("off")
 figure.savefig("drift.png", dpi=100, bbox_inches="tight")
