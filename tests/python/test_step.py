@@ -1,5 +1,6 @@
 """Steps from Python: the options, the failed step and threads."""
 
+import _thread
 import threading
 
 import numpy as np
@@ -151,3 +152,17 @@ def test_two_threads_stepping_one_state_take_turns():
     for thread in threads:
         thread.join()
     assert state_bytes(shared) == state_bytes(alone)
+
+
+def test_ctrl_c_stops_a_long_step_after_a_whole_step():
+    state = tessaline.State.preset("Sling1")
+    timer = threading.Timer(0.3, _thread.interrupt_main)
+    timer.start()
+    try:
+        with pytest.raises(KeyboardInterrupt):
+            state.step(10**8)
+    finally:
+        timer.cancel()
+    replay = tessaline.State.preset("Sling1")
+    replay.step(state.step_count)
+    assert state_bytes(state) == state_bytes(replay)
