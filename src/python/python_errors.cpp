@@ -38,9 +38,13 @@ class FileError(OSError):
 
     def __init__(self, message: str, filename: str) -> None:
         """The error of the file at `filename`, with the program's message."""
-        super().__init__(message, filename)
+        # One argument: OSError would take two as an error number and its text.
+        super().__init__(message)
         self.message = message
         self.filename = filename
+
+    def __reduce__(self):
+        return type(self), (self.message, self.filename)
 
     def __str__(self) -> str:
         return f"{self.filename}: {self.message}"

@@ -27,9 +27,13 @@ std::string NameOf(py::handle name, const char* what) {
 
 // A whole number in [1, count], not a bool; `what` names it in the messages.
 int LevelOf(py::handle level, int count, const std::string& what) {
-  if (!py::isinstance<py::int_>(level) || py::isinstance<py::bool_>(level))
+  // Any integer, numpy's included, but not True or False.
+  PyObject* const index = py::isinstance<py::bool_>(level) ? nullptr : PyNumber_Index(level.ptr());
+  if (index == nullptr) {
+    PyErr_Clear();
     throw py::type_error(what + " is a whole number from 1 to " + std::to_string(count));
-  const py::int_ value = py::reinterpret_borrow<py::int_>(level);
+  }
+  const py::int_ value = py::reinterpret_steal<py::int_>(index);
   if (value < py::int_(1) || value > py::int_(count)) {
     throw py::value_error(py::str(py::handle(value)).cast<std::string>() + " is not " + what +
                           ": a whole number from 1 to " + std::to_string(count));

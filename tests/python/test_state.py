@@ -1,6 +1,7 @@
 """States from Python against tessaline-run: loads, steps and taon files, bit for bit."""
 
 import copy
+import pickle
 import struct
 from pathlib import Path
 
@@ -185,6 +186,7 @@ def test_open_failures_raise_file_error_with_the_programs_message(tmp_path, name
     assert isinstance(caught.value, OSError)
     assert (caught.value.message, caught.value.filename) == (message, str(path))
     assert str(caught.value) == f"{path}: {message}"
+    assert str(pickle.loads(pickle.dumps(caught.value))) == str(caught.value)
 
 
 def test_save_failure_raises_file_error_and_writes_nothing(tmp_path):

@@ -1,6 +1,7 @@
 """Steps from Python: the options, the failed step and threads."""
 
 import _thread
+import pickle
 import threading
 
 import numpy as np
@@ -50,6 +51,7 @@ def test_step_error_carries_message_and_step_and_leaves_the_state(spoil, steps_b
     assert isinstance(caught.value, ArithmeticError)
     assert (caught.value.message, caught.value.step) == (message, failed_step)
     assert str(caught.value) == f"error at step {failed_step}: {message}"
+    assert pickle.loads(pickle.dumps(caught.value)).args == (message, failed_step)
     assert state.step_count == failed_step - 1
     assert state_bytes(state) == state_bytes(good)
 
@@ -97,6 +99,7 @@ def test_taons_the_structure_holds_keep_every_number(structure, moving):
         ({"brake": 6}, ValueError, "6 is not a hand-brake level"),
         ({"brake": 2**70}, ValueError, "is not a hand-brake level"),
         ({"brake": "Brake2"}, TypeError, "a hand-brake level is a whole number from 1 to 5"),
+        ({"brake": 2.0}, TypeError, "a hand-brake level is a whole number from 1 to 5"),
         ({"n": -1}, ValueError, "n must be 0 or more"),
     ],
 )
