@@ -99,6 +99,7 @@ auto Locked(PythonState& state, F&& f) {
 }
 
 StatePointer OpenState(py::handle path, py::handle structure) {
+  const Structure chosen = StructureOf(structure);
   const std::string name = PathOf(path);
   TaonRecord record;
   try {
@@ -107,7 +108,8 @@ StatePointer OpenState(py::handle path, py::handle structure) {
     RaiseFileError(error.what(), name);
   }
   try {
-    return Made(StartStateOfRecord(record, '.'), StructureOf(structure));
+    // A passes through its text, which reads back the same with either separator.
+    return Made(StartStateOfRecord(record, '.'), chosen);
   } catch (const TessalineError& error) {
     throw py::value_error(error.what());
   }

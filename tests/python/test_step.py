@@ -169,3 +169,21 @@ def test_ctrl_c_stops_a_long_step_after_a_whole_step():
     replay = tessaline.State.preset("Sling1")
     replay.step(state.step_count)
     assert state_bytes(state) == state_bytes(replay)
+
+
+def test_a_step_lets_other_threads_run_while_it_goes():
+    # The rows are views that take no lock. A call that held the GIL from start to end
+    # would show other threads only the state before it and the state after it.
+    steps = 20000
+    state = tessaline.State.preset("Sling1")
+    before = extended_bytes(state.x)
+    after = state.copy()
+    after.step(steps)
+    worker = threading.Thread(target=state.step, args=(steps,))
+    worker.start()
+    seen = {tuple(before)}
+    while worker.is_alive():
+        seen.add(tuple(extended_bytes(state.x)))
+    worker.join()
+    assert extended_bytes(state.x) == extended_bytes(after.x)
+    assert seen - {tuple(before), tuple(extended_bytes(after.x))}, "no state seen between the two"
