@@ -156,7 +156,7 @@ struct RowBinding {
   const char* doc;
 };
 constexpr RowBinding kRows[] = {
-    {"a", &TaonState::A, "Parameter A of the seven taons; a taon whose A is 0 pulls no other."},
+    {"a", &TaonState::A, "Parameter A of the seven taons; a taon whose A is 0 pulls none and is drawn black."},
     {"b", &TaonState::B, "Parameter B of the seven taons."},
     {"c", &TaonState::C, "Parameter C of the seven taons."},
     {"d", &TaonState::D, "Parameter D of the seven taons."},
