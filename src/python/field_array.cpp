@@ -28,8 +28,8 @@ py::array FieldArray(PythonState& state, std::int64_t steps, int scaleButton,
                      const StepOptions& options) {
   if (steps < 0) throw py::value_error("steps must be 0 or more");
   CheckStepRoom(state.taons, steps);
-  py::array_t<std::uint8_t> pixels({py::ssize_t{FieldImage::kHeight},
-                                    py::ssize_t{FieldImage::kWidth}, kChannels});
+  py::array_t<std::uint8_t> pixels(
+      {py::ssize_t{FieldImage::kHeight}, py::ssize_t{FieldImage::kWidth}, kChannels});
   std::uint8_t* out = pixels.mutable_data();
 
   std::optional<StepFailure> failure;

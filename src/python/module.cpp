@@ -51,7 +51,8 @@ STRUCTURES, PRESETS, FORMS
 Taon i (1 to 7) is at index i - 1 of every row.
 )";
 
-constexpr const char* kStateDoc = R"(One experiment: the seven taons, the time step and the step count.
+constexpr const char* kStateDoc =
+    R"(One experiment: the seven taons, the time step and the step count.
 
 The rows a, b, c, d (the parameters of the law), x, y (the positions) and
 speed_x, speed_y are numpy.longdouble arrays of length 7, views on the state:
@@ -156,7 +157,9 @@ struct RowBinding {
   const char* doc;
 };
 constexpr RowBinding kRows[] = {
-    {"a", &TaonState::A, "Parameter A of the seven taons; a taon whose A is 0 pulls none and is drawn black."},
+    {"a", &TaonState::A,
+     "Parameter A of the seven taons; a taon whose A is 0 pulls none and is drawn\n"
+     "black."},
     {"b", &TaonState::B, "Parameter B of the seven taons."},
     {"c", &TaonState::C, "Parameter C of the seven taons."},
     {"d", &TaonState::D, "Parameter D of the seven taons."},
@@ -198,10 +201,12 @@ PYBIND11_MODULE(tessaline, m) {
 
   py::class_<PythonState> state(m, "State", kStateDoc);
   state.def(py::init([] { return std::make_unique<PythonState>(); }),
-            "__init__($self, /)\n--\n\nA state with every number zero, the time step too, as the program has at load.");
+            "__init__($self, /)\n--\n\n"
+            "A state with every number zero, the time step too, as the program has at load.");
   state.def_static(
       "startup", &StartUpState,
-      "startup()\n--\n\nThe window's start-up state (also the ReversibleRotor preset), time step 0.0005,\n"
+      "startup()\n--\n\n"
+      "The window's start-up state (also the ReversibleRotor preset), time step 0.0005,\n"
       "as tessaline-run starts without --preset or --file. Its Structure is TableOfData.");
   state.def_static(
       "preset",
@@ -212,28 +217,36 @@ PYBIND11_MODULE(tessaline, m) {
         return Made(taons, structure);
       },
       py::arg("name"),
-      "preset(name)\n--\n\nThe preset of a Structure as Refresh loads it, time step 0.0005, as\n"
+      "preset(name)\n--\n\n"
+      "The preset of a Structure as Refresh loads it, time step 0.0005, as\n"
       "tessaline-run --preset NAME starts; the state's Structure is that one.\n"
       "name is one of PRESETS; another raises ValueError.");
-  state.def_static(
-      "open", &OpenState, py::arg("path"), py::arg("structure") = "TableOfData",
-      "open(path, structure='TableOfData')\n--\n\nThe state of a taon file as tessaline-run --file PATH starts from it: Open\n"
-      "with a preset Structure selected, every number as the file holds it but A,\n"
-      "which passes once through its 15-digit text as the window's plot reads it\n"
-      "back from the table. The file does not name a Structure: structure gives the\n"
-      "state's, as --structure does (default TableOfData).\n"
-      "A failed read raises FileError (an OSError) with the program's message\n"
-      "(\"File not found\", \"Read beyond end of file\", ...) and the path; an A\n"
-      "that is not a finite number raises ValueError with the conversion message.");
+  state.def_static("open", &OpenState, py::arg("path"), py::arg("structure") = "TableOfData",
+                   "open(path, structure='TableOfData')\n--\n\n"
+                   "The state of a taon file as tessaline-run --file PATH starts from it: Open\n"
+                   "with a preset Structure selected, every number as the file holds it but A,\n"
+                   "which passes once through its 15-digit text as the window's plot reads it\n"
+                   "back from the table. The file does not name a Structure: structure gives the\n"
+                   "state's, as --structure does (default TableOfData).\n"
+                   "A failed read raises FileError (an OSError) with the program's message\n"
+                   "(\"File not found\", \"Read beyond end of file\", ...) and the path; an A\n"
+                   "that is not a finite number raises ValueError with the conversion message.");
   state.def("save", &SaveState, py::arg("path"),
-            "save($self, /, path)\n--\n\nWrites the state as tessaline-run --out does: its 576-byte record with the\n"
+            "save($self, /, path)\n--\n\n"
+            "Writes the state as tessaline-run --out does: its 576-byte record with the\n"
             "committed positions and speeds, the time step and six zero bytes. The file\n"
             "appears only once complete. A failure raises FileError (an OSError) with the\n"
             "program's message and the path.");
-  state.def("copy", &CopyState, "copy($self, /)\n--\n\nAn independent copy: the numbers, the step count and the options.");
-  state.def("__copy__", &CopyState, "__copy__($self, /)\n--\n\nThe same as copy().");
-  state.def("__deepcopy__", [](PythonState& s, py::handle) { return CopyState(s); },
-            py::arg("memo"), "__deepcopy__($self, memo, /)\n--\n\nThe same as copy().");
+  state.def("copy", &CopyState,
+            "copy($self, /)\n--\n\n"
+            "An independent copy: the numbers, the step count and the options.");
+  state.def("__copy__", &CopyState,
+            "__copy__($self, /)\n--\n\n"
+            "The same as copy().");
+  state.def(
+      "__deepcopy__", [](PythonState& s, py::handle) { return CopyState(s); }, py::arg("memo"),
+      "__deepcopy__($self, memo, /)\n--\n\n"
+      "The same as copy().");
 
   // The docstrings stay with the module: the properties keep pointers to them.
   static std::string rowDocs[std::size(kRows)];
@@ -253,7 +266,9 @@ PYBIND11_MODULE(tessaline, m) {
   }
   state.def_property(
       "different",
-      [](PythonState& s) { return ExtendedScalar(Locked(s, [](TaonState& t) { return t.Different; })); },
+      [](PythonState& s) {
+        return ExtendedScalar(Locked(s, [](TaonState& t) { return t.Different; }));
+      },
       [](PythonState& s, py::handle value) {
         const Extended different = ToExtended(value);
         Locked(s, [&](TaonState& t) { t.Different = different; });
@@ -261,13 +276,15 @@ PYBIND11_MODULE(tessaline, m) {
       "The time step Different, a numpy.longdouble; every preset and the start-up\n"
       "state have 0.0005. Written exactly.");
   state.def_property(
-      "step_count", [](PythonState& s) { return Locked(s, [](TaonState& t) { return t.StepCount; }); },
+      "step_count",
+      [](PythonState& s) { return Locked(s, [](TaonState& t) { return t.StepCount; }); },
       [](PythonState& s, std::int64_t count) {
         Locked(s, [&](TaonState& t) { t.StepCount = count; });
       },
       "The steps taken since the state was made (0 after every load); each step adds 1.");
   state.def_property(
-      "structure", [](const PythonState& s) { return std::string(RuleOf(s.options.structure).name); },
+      "structure",
+      [](const PythonState& s) { return std::string(RuleOf(s.options.structure).name); },
       [](PythonState& s, py::handle name) { s.options.structure = StructureOf(name); },
       "The Structure that steps follow when not told otherwise: one of STRUCTURES. It\n"
       "decides which taons move (the rest stay fixed), the terms of the law and\n"
@@ -316,7 +333,9 @@ PYBIND11_MODULE(tessaline, m) {
       "                                their means over the taons the Structure moves\n"
       "All numbers but step are numpy.longdouble. A failed step raises StepError and\n"
       "the rows before it are not returned.");
-  state.def("__repr__", &Repr, "__repr__($self, /)\n--\n\nThe step count and the Structure.");
+  state.def("__repr__", &Repr,
+            "__repr__($self, /)\n--\n\n"
+            "The step count and the Structure.");
 
   m.def(
       "picture",

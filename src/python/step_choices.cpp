@@ -46,7 +46,8 @@ int LevelOf(py::handle level, int count, const std::string& what) {
 Structure StructureOf(py::handle name) {
   const std::string text = NameOf(name, "a Structure");
   if (const auto structure = StructureNamed(text)) return *structure;
-  throw py::value_error("'" + text + "' is not a Structure: one of " + Joined(StructureNames(false)));
+  throw py::value_error("'" + text + "' is not a Structure: one of " +
+                        Joined(StructureNames(false)));
 }
 
 Structure PresetStructureOf(py::handle name) {

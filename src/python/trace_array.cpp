@@ -58,7 +58,8 @@ py::array RunTrace(PythonState& state, std::int64_t steps, std::int64_t every,
   if (steps < 0) throw py::value_error("steps must be 0 or more");
   if (every < 1) throw py::value_error("every must be 1 or more");
   CheckStepRoom(state.taons, steps);
-  py::array trace(TraceDtype(), std::vector<py::ssize_t>{static_cast<py::ssize_t>(steps / every + 1)});
+  py::array trace(TraceDtype(),
+                  std::vector<py::ssize_t>{static_cast<py::ssize_t>(steps / every + 1)});
   auto* records = static_cast<TraceRecord*>(trace.mutable_data());
   const int moving = RuleOf(options.structure).movingCount;
 
@@ -72,7 +73,8 @@ py::array RunTrace(PythonState& state, std::int64_t steps, std::int64_t every,
     TraceRecord* next = records;
     Fill(*next++, TraceRowOf(start, taons, moving));
     failure = StepLoop(taons, steps, options, [&](const TaonState& after) {
-      if ((after.StepCount - start) % every == 0) Fill(*next++, TraceRowOf(after.StepCount, after, moving));
+      if ((after.StepCount - start) % every == 0)
+        Fill(*next++, TraceRowOf(after.StepCount, after, moving));
     });
   }
   if (failure) RaiseStepError(*failure);

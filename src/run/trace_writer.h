@@ -5,8 +5,8 @@
 #include <optional>
 #include <string>
 
-#include "model/taon_state.h"
 #include "file/output_file.h"
+#include "model/taon_state.h"
 
 namespace tessaline {
 
