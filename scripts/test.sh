@@ -3,7 +3,8 @@
 # AddressSanitizer and UndefinedBehaviorSanitizer, and each fuzz target for 30 seconds.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/build.sh build
+# The Python module and its tests are part of the suite: missing packages stop the build.
+scripts/build.sh build -DTESSALINE_PYTHON=ON
 (cd build && ctest --output-on-failure -j "$(nproc)")
 scripts/sanitize.sh
 scripts/fuzz.sh 30

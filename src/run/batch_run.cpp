@@ -19,14 +19,17 @@
 namespace tessaline {
 
 TaonState StartState(const RunOptions& options, char separator) {
+  if (options.file) return StartStateOfRecord(ReadTaonFile(*options.file), separator);
   TaonState state;
-  if (options.file) {
-    LoadRecordIntoState(ReadTaonFile(*options.file), state);
-    // Open shows A in the table and the plot that follows reads it back from there.
-    for (Extended& a : state.A) a = TextToNumber(NumberToText(a, separator), separator);
-  } else {
-    LoadPresetIntoState(options.preset ? *PresetFor(*options.preset) : StartUpTable(), state);
-  }
+  LoadPresetIntoState(options.preset ? *PresetFor(*options.preset) : StartUpTable(), state);
+  return state;
+}
+
+TaonState StartStateOfRecord(const TaonRecord& record, char separator) {
+  TaonState state;
+  LoadRecordIntoState(record, state);
+  // Open shows A in the table and the plot that follows reads it back from there.
+  for (Extended& a : state.A) a = TextToNumber(NumberToText(a, separator), separator);
   return state;
 }
 

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <iosfwd>
 
+#include "file/taon_record.h"
 #include "model/taon_state.h"
 #include "run/run_options.h"
 
@@ -28,6 +29,11 @@ struct BatchResult {
 // from the table), or the start-up state. Throws TessalineError with the file message, or
 // with the conversion message for an A that is not a finite number.
 TaonState StartState(const RunOptions& options, char separator);
+
+// The state a run from a taon file starts from, once the file is read: the record as Open
+// loads it while a preset Structure is selected, A once through its text. Throws
+// TessalineError with the conversion message for an A that is not a finite number.
+TaonState StartStateOfRecord(const TaonRecord& record, char separator);
 
 // Loads the start, runs the steps with a plot after each when a picture is asked for, and
 // writes the outputs. Every output is opened before the first step, so an output that

@@ -24,6 +24,8 @@ class FieldPicture {
 
   // The field as a PNG file's bytes.
   std::string Png() const;
+  // The field's pixels, kWidth x kHeight of FieldImage.
+  const QImage& image() const { return field_.image(); }
 
  private:
   FieldImage field_;

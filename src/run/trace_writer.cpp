@@ -37,6 +37,18 @@ std::string TraceNumber(long double value) {
   return text;
 }
 
+TraceRow TraceRowOf(std::int64_t step, const TaonState& state, int movingCount) {
+  static_assert(kTraceColumns.size() == kTraceColumnCount);
+  TraceRow row{step, static_cast<Extended>(step) * state.Different, {}, {}};
+  for (int i = 0; i < kTaonCount; ++i) {
+    for (int c = 0; c < kTraceColumnCount; ++c) row.taons[i][c] = (state.*kTraceColumns[c])[i];
+  }
+  for (int c = 0; c < kTraceColumnCount; ++c) {
+    row.mean[c] = MovingMean(state.*kTraceColumns[c], movingCount);
+  }
+  return row;
+}
+
 TraceWriter::TraceWriter(const std::string& path, int movingCount)
     : file_(path), movingCount_(movingCount) {
   pending_ = "step,time";
@@ -49,18 +61,19 @@ TraceWriter::TraceWriter(const std::string& path, int movingCount)
 
 void TraceWriter::Row(std::int64_t step, const TaonState& state) {
   if (failure_) return;
-  pending_ += std::to_string(step);
+  const TraceRow row = TraceRowOf(step, state, movingCount_);
+  pending_ += std::to_string(row.step);
   pending_ += ',';
-  Append(pending_, static_cast<Extended>(step) * state.Different);
-  for (int i = 0; i < kTaonCount; ++i) {
-    for (const auto column : kTraceColumns) {
+  Append(pending_, row.time);
+  for (const auto& taon : row.taons) {
+    for (const Extended value : taon) {
       pending_ += ',';
-      Append(pending_, (state.*column)[i]);
+      Append(pending_, value);
     }
   }
-  for (const auto column : kTraceColumns) {
+  for (const Extended value : row.mean) {
     pending_ += ',';
-    Append(pending_, MovingMean(state.*column, movingCount_));
+    Append(pending_, value);
   }
   pending_ += '\n';
   if (pending_.size() >= kBlockSize) Flush();

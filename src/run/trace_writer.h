@@ -1,13 +1,27 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
 
-#include "model/taon_state.h"
 #include "file/output_file.h"
+#include "model/taon_state.h"
 
 namespace tessaline {
+
+// What a trace row gives of each taon, and their means over the moving taons: x, y, vx, vy.
+inline constexpr int kTraceColumnCount = 4;
+
+// The numbers of one trace row, the state's own extended values before any text.
+struct TraceRow {
+  std::int64_t step;
+  Extended time;  // step x time step
+  std::array<std::array<Extended, kTraceColumnCount>, kTaonCount> taons;
+  std::array<Extended, kTraceColumnCount> mean;  // over taons 1 to movingCount
+};
+
+TraceRow TraceRowOf(std::int64_t step, const TaonState& state, int movingCount);
 
 // The CSV trace of a run: a header, then one row per traced step with the step, the time
 // (step x time step), x, y, vx, vy of every taon and their means over the moving taons.

@@ -1,12 +1,15 @@
 #!/usr/bin/env bash
 # Builds the Debian package from this build tree into a scratch folder, checks that it
 # holds every installed file and takes its library dependencies from dpkg-shlibdeps, then
-# unpacks it into a scratch root and runs the batch runner from there.
+# unpacks it into a scratch root and runs the batch runner from there. With the Python module
+# built, the same for python3-tessaline, whose module is imported from the unpacked root.
 set -euo pipefail
 build_dir=$1
 have_window=$2
 have_runner=$3
 have_sweep=$4
+have_python=${5:-0}
+python=${6:-python3}
 if [ "$have_window" != 1 ] || [ "$have_runner" != 1 ] || [ "$have_sweep" != 1 ]; then
   echo "skipped: the package needs the tessaline, tessaline-run and tessaline-sweep targets"
   exit 77
@@ -53,6 +56,10 @@ done
 fields=$(dpkg-deb -f "$deb" Package Section Depends)
 echo "$fields"
 grep -qx 'Section: science' <<<"$fields" || { echo "section is not science"; exit 1; }
+# The programs need no python: the module has a package of its own.
+if grep -q 'python' <<<"$fields" || grep -q 'dist-packages' <<<"$contents"; then
+  echo "tessaline holds or needs python"; exit 1
+fi
 # Found by dpkg-shlibdeps from the programs' own links, not written by hand.
 grep -q 'libc6' <<<"$fields" && grep -q 'libqt6widgets6' <<<"$fields" \
   || { echo "Depends lacks what dpkg-shlibdeps finds"; exit 1; }
@@ -85,4 +92,25 @@ for program in tessaline-run tessaline-sweep; do
     grep -qF -- "$(sed 's/-/\\-/g' <<<"$option")" "$page" || { echo "not in $program(1): $option"; undocumented=1; }
   done
 done
-exit $undocumented
+[ $undocumented -eq 0 ] || exit 1
+
+if [ "$have_python" = 1 ]; then
+  python_debs=("$scratch"/out/python3-tessaline_*.deb)
+  [ -f "${python_debs[0]}" ] || { ls -l "$scratch/out"; echo "expected python3-tessaline_*.deb"; exit 1; }
+  site=./usr/lib/python3/dist-packages
+  python_contents=$(dpkg-deb -c "${python_debs[0]}" | awk '{ print $NF }')
+  grep -qE "^$site/tessaline\.cpython-[0-9]+-[a-z0-9_]+-linux-gnu\.so$" <<<"$python_contents" &&
+    grep -qxF "$site/tessaline.pyi" <<<"$python_contents" ||
+    { echo "$python_contents"; echo "python3-tessaline lacks the module or its stubs"; exit 1; }
+  python_fields=$(dpkg-deb -f "${python_debs[0]}" Package Section Depends)
+  echo "$python_fields"
+  grep -q 'python3-numpy' <<<"$python_fields" && grep -q 'python3 (<< ' <<<"$python_fields" ||
+    { echo "python3-tessaline does not depend on its python and numpy"; exit 1; }
+
+  dpkg-deb -x "${python_debs[0]}" "$scratch/root"
+  out=$(cd "$scratch" && PYTHONPATH="$scratch/root/usr/lib/python3/dist-packages" "$python" -c \
+    "import tessaline; print(tessaline.__file__); print(tessaline.State.preset('Rocket').x)")
+  echo "$out"
+  [[ "$(head -n 1 <<<"$out")" == "$scratch/root/"* ]] || { echo "imported another module"; exit 1; }
+  grep -qF -- '-3.66' <<<"$out" || { echo "the Rocket preset's x is not printed"; exit 1; }
+fi

@@ -1,0 +1,386 @@
+// The Python module tessaline: the names, the docstrings and the few lines that join them to
+// the core.
+
+#include <pybind11/numpy.h>
+#include <pybind11/pybind11.h>
+
+#include <cstdint>
+#include <iterator>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "extended_numpy.h"
+#include "field_array.h"
+#include "file/taon_file.h"
+#include "model/error.h"
+#include "presets/preset_tables.h"
+#include "python_state.h"
+#include "run/batch_run.h"
+#include "step_choices.h"
+#include "text/number_text.h"
+#include "trace_array.h"
+
+namespace tessaline::python {
+
+namespace {
+
+constexpr const char* kModuleDoc = R"(The seven taons of Tessaline, from Python.
+
+The same core as the window and tessaline-run: the law, the time step, the
+presets, the 576-byte taon files and the number text. Every number is a
+numpy.longdouble, which on x86-64 Linux is the program's own 80-bit extended
+format, so no bit is lost on the way in or out.
+
+    import tessaline
+    state = tessaline.State.preset("Rocket")
+    trace = state.run(20000, every=100)     # a numpy structured array
+    print(state.x, trace["centre_x"][-1])
+    field = tessaline.picture(tessaline.State.preset("Rocket"), 20000)
+
+State       one experiment: the parameters, positions and speeds of the seven
+            taons, the time step, the step count and the options of its steps.
+StepError   a floating-point error stopped a step (an ArithmeticError).
+FileError   a taon file could not be read or written (an OSError).
+picture     the field after a run, as the window and tessaline-run --png draw it.
+number_to_text, text_to_number
+            the text form of numbers in the parameter table.
+STRUCTURES, PRESETS, FORMS
+            the names that the options take.
+
+Taon i (1 to 7) is at index i - 1 of every row.
+)";
+
+constexpr const char* kStateDoc =
+    R"(One experiment: the seven taons, the time step and the step count.
+
+The rows a, b, c, d (the parameters of the law), x, y (the positions) and
+speed_x, speed_y are numpy.longdouble arrays of length 7, views on the state:
+state.x[2] = 1.5 and state.x = values both write it, bit for bit. The positions
+and speeds are the committed ones, which the law reads, --out writes and the
+trace shows; the shown and computed copies are made equal to them before every
+step, as a load does.
+
+structure, form and brake are the options that step, run and picture take
+when not told otherwise: State.preset sets the Structure to the preset's, every
+other way of making a state to TableOfData; the form is "E" and the brake 1.
+The file keeps none of them.
+
+Threads: step, run, save, copy and picture release the GIL and lock the
+state, so threads run several states at once and two threads that step one
+state take turns. The row arrays do not lock: do not write them while another
+thread steps the same state.
+)";
+
+using StatePointer = std::unique_ptr<PythonState>;
+
+StatePointer Made(const TaonState& taons, Structure structure) {
+  auto state = std::make_unique<PythonState>();
+  state->taons = taons;
+  state->options.structure = structure;
+  return state;
+}
+
+std::string PathOf(py::handle path) {
+  return py::module_::import("os").attr("fspath")(path).cast<std::string>();
+}
+
+char SeparatorOf(const std::string& separator) {
+  if (separator != "." && separator != ",")
+    throw py::value_error("the decimal separator is '.' or ',', not '" + separator + "'");
+  return separator[0];
+}
+
+// Runs f(taons) with the GIL released and the state locked.
+template <class F>
+auto Locked(PythonState& state, F&& f) {
+  py::gil_scoped_release release;
+  const std::lock_guard guard(state.lock);
+  return f(state.taons);
+}
+
+StatePointer OpenState(py::handle path, py::handle structure) {
+  const Structure chosen = StructureOf(structure);
+  const std::string name = PathOf(path);
+  TaonRecord record;
+  try {
+    record = ReadTaonFile(name);
+  } catch (const TessalineError& error) {
+    RaiseFileError(error.what(), name);
+  }
+  try {
+    // A passes through its text, which reads back the same with either separator.
+    return Made(StartStateOfRecord(record, '.'), chosen);
+  } catch (const TessalineError& error) {
+    throw py::value_error(error.what());
+  }
+}
+
+void SaveState(PythonState& state, py::handle path) {
+  const std::string name = PathOf(path);
+  try {
+    Locked(state, [&](TaonState& taons) { WriteTaonFile(name, RecordOfState(taons)); });
+  } catch (const TessalineError& error) {
+    RaiseFileError(error.what(), name);
+  }
+}
+
+StatePointer CopyState(PythonState& state) {
+  auto copy = std::make_unique<PythonState>();
+  copy->options = state.options;
+  copy->taons = Locked(state, [](TaonState& taons) {
+    FollowCommitted(taons);
+    return taons;
+  });
+  return copy;
+}
+
+void StepState(PythonState& state, std::int64_t n, const StepOptions& options) {
+  if (n < 0) throw py::value_error("n must be 0 or more");
+  CheckStepRoom(state.taons, n);
+  const std::optional<StepFailure> failure = Locked(state, [&](TaonState& taons) {
+    FollowCommitted(taons);
+    return StepLoop(taons, n, options, [](const TaonState&) {});
+  });
+  if (failure) RaiseStepError(*failure);
+}
+
+std::string Repr(const PythonState& state) {
+  return "<tessaline.State step_count=" + std::to_string(state.taons.StepCount) + " structure='" +
+         std::string(RuleOf(state.options.structure).name) + "'>";
+}
+
+// The eight rows, by their names in Python.
+struct RowBinding {
+  const char* name;
+  TaonArray TaonState::*row;
+  const char* doc;
+};
+constexpr RowBinding kRows[] = {
+    {"a", &TaonState::A,
+     "Parameter A of the seven taons; a taon whose A is 0 pulls none and is drawn\n"
+     "black."},
+    {"b", &TaonState::B, "Parameter B of the seven taons."},
+    {"c", &TaonState::C, "Parameter C of the seven taons."},
+    {"d", &TaonState::D, "Parameter D of the seven taons."},
+    {"x", &TaonState::CurX, "The committed X positions, which the law reads and --out writes."},
+    {"y", &TaonState::CurY, "The committed Y positions; positive Y is drawn below the centre."},
+    {"speed_x", &TaonState::CurSpeedX, "The committed X speeds."},
+    {"speed_y", &TaonState::CurSpeedY, "The committed Y speeds."},
+};
+
+constexpr const char* kRowDocTail =
+    "\n\nA numpy.longdouble view of length 7 (taon i at index i - 1) that keeps the\n"
+    "state alive. Writing into it, or assigning seven numbers (or one for all) to\n"
+    "the attribute, changes the state exactly.";
+
+StatePointer StartUpState() {
+  TaonState taons;
+  LoadPresetIntoState(StartUpTable(), taons);
+  return Made(taons, Structure::TableOfData);
+}
+
+}  // namespace
+
+}  // namespace tessaline::python
+
+using namespace tessaline;
+using namespace tessaline::python;
+
+PYBIND11_MODULE(tessaline, m) {
+  CheckLongDouble();
+  // Each docstring begins with its signature in Python's own form, which help() and
+  // inspect read; pybind11's would name the C++ types.
+  py::options options;
+  options.disable_function_signatures();
+  m.doc() = kModuleDoc;
+  DefineErrors(m);
+  m.attr("STRUCTURES") = StructureNames(false);
+  m.attr("PRESETS") = StructureNames(true);
+  m.attr("FORMS") = FormNames();
+
+  py::class_<PythonState> state(m, "State", kStateDoc);
+  state.def(py::init([] { return std::make_unique<PythonState>(); }),
+            "__init__($self, /)\n--\n\n"
+            "A state with every number zero, the time step too, as the program has at load.");
+  state.def_static(
+      "startup", &StartUpState,
+      "startup()\n--\n\n"
+      "The window's start-up state (also the ReversibleRotor preset), time step 0.0005,\n"
+      "as tessaline-run starts without --preset or --file. Its Structure is TableOfData.");
+  state.def_static(
+      "preset",
+      [](py::handle name) {
+        const Structure structure = PresetStructureOf(name);
+        TaonState taons;
+        LoadPresetIntoState(*PresetFor(structure), taons);
+        return Made(taons, structure);
+      },
+      py::arg("name"),
+      "preset(name)\n--\n\n"
+      "The preset of a Structure as Refresh loads it, time step 0.0005, as\n"
+      "tessaline-run --preset NAME starts; the state's Structure is that one.\n"
+      "name is one of PRESETS; another raises ValueError.");
+  state.def_static("open", &OpenState, py::arg("path"), py::arg("structure") = "TableOfData",
+                   "open(path, structure='TableOfData')\n--\n\n"
+                   "The state of a taon file as tessaline-run --file PATH starts from it: Open\n"
+                   "with a preset Structure selected, every number as the file holds it but A,\n"
+                   "which passes once through its 15-digit text as the window's plot reads it\n"
+                   "back from the table. The file does not name a Structure: structure gives the\n"
+                   "state's, as --structure does (default TableOfData).\n"
+                   "A failed read raises FileError (an OSError) with the program's message\n"
+                   "(\"File not found\", \"Read beyond end of file\", ...) and the path; an A\n"
+                   "that is not a finite number raises ValueError with the conversion message.");
+  state.def("save", &SaveState, py::arg("path"),
+            "save($self, /, path)\n--\n\n"
+            "Writes the state as tessaline-run --out does: its 576-byte record with the\n"
+            "committed positions and speeds, the time step and six zero bytes. The file\n"
+            "appears only once complete. A failure raises FileError (an OSError) with the\n"
+            "program's message and the path.");
+  state.def("copy", &CopyState,
+            "copy($self, /)\n--\n\n"
+            "An independent copy: the numbers, the step count and the options.");
+  state.def("__copy__", &CopyState,
+            "__copy__($self, /)\n--\n\n"
+            "The same as copy().");
+  state.def(
+      "__deepcopy__", [](PythonState& s, py::handle) { return CopyState(s); }, py::arg("memo"),
+      "__deepcopy__($self, memo, /)\n--\n\n"
+      "The same as copy().");
+
+  // The docstrings stay with the module: the properties keep pointers to them.
+  static std::string rowDocs[std::size(kRows)];
+  for (std::size_t r = 0; r < std::size(kRows); ++r) {
+    const RowBinding& row = kRows[r];
+    const auto member = row.row;
+    rowDocs[r] = std::string(row.doc) + kRowDocTail;
+    state.def_property(
+        row.name,
+        [member](py::object self) {
+          return RowView(self, self.cast<PythonState&>().taons.*member);
+        },
+        [member](py::object self, py::handle value) {
+          AssignRow(self, self.cast<PythonState&>().taons.*member, value);
+        },
+        rowDocs[r].c_str());
+  }
+  state.def_property(
+      "different",
+      [](PythonState& s) {
+        return ExtendedScalar(Locked(s, [](TaonState& t) { return t.Different; }));
+      },
+      [](PythonState& s, py::handle value) {
+        const Extended different = ToExtended(value);
+        Locked(s, [&](TaonState& t) { t.Different = different; });
+      },
+      "The time step Different, a numpy.longdouble; every preset and the start-up\n"
+      "state have 0.0005. Written exactly.");
+  state.def_property(
+      "step_count",
+      [](PythonState& s) { return Locked(s, [](TaonState& t) { return t.StepCount; }); },
+      [](PythonState& s, std::int64_t count) {
+        Locked(s, [&](TaonState& t) { t.StepCount = count; });
+      },
+      "The steps taken since the state was made (0 after every load); each step adds 1.");
+  state.def_property(
+      "structure",
+      [](const PythonState& s) { return std::string(RuleOf(s.options.structure).name); },
+      [](PythonState& s, py::handle name) { s.options.structure = StructureOf(name); },
+      "The Structure that steps follow when not told otherwise: one of STRUCTURES. It\n"
+      "decides which taons move (the rest stay fixed), the terms of the law and\n"
+      "whether the brake also damps the Y speed.");
+  state.def_property(
+      "form", [](const PythonState& s) { return std::string(FormName(s.options.form)); },
+      [](PythonState& s, py::handle name) { s.options.form = FormOf(name); },
+      "The form of the law under TableOfData when not told otherwise: one of FORMS.");
+  state.def_property(
+      "brake", [](const PythonState& s) { return BrakeLevel(s.options.brake); },
+      [](PythonState& s, py::handle level) { s.options.brake = BrakeOf(level); },
+      "The hand-brake button when not told otherwise, 1 (Brake-0%, no braking) to 5\n"
+      "(Brake-10%), as tessaline-run --brake takes it.");
+
+  state.def(
+      "step",
+      [](PythonState& s, std::int64_t n, py::handle structure, py::handle form, py::handle brake) {
+        StepState(s, n, ChosenOptions(s.options, structure, form, brake));
+      },
+      py::arg("n") = 1, py::kw_only(), py::arg("structure") = py::none(),
+      py::arg("form") = py::none(), py::arg("brake") = py::none(),
+      "step($self, /, n=1, *, structure=None, form=None, brake=None)\n--\n\n"
+      "Advances the state by n time steps, as the window's run and tessaline-run do.\n"
+      "structure, form and brake override the state's options for these steps.\n"
+      "A floating-point error raises StepError with the program's message and the\n"
+      "number of the failed step; the state is then as it was before that step, the\n"
+      "steps before it made. Runs without the GIL; Ctrl-C stops it after a whole step.");
+  state.def(
+      "run",
+      [](PythonState& s, std::int64_t steps, std::int64_t every, py::handle structure,
+         py::handle form, py::handle brake) {
+        return RunTrace(s, steps, every, ChosenOptions(s.options, structure, form, brake));
+      },
+      py::arg("steps"), py::arg("every") = 1, py::kw_only(), py::arg("structure") = py::none(),
+      py::arg("form") = py::none(), py::arg("brake") = py::none(),
+      "run($self, /, steps, every=1, *, structure=None, form=None, brake=None)\n--\n\n"
+      "Steps as step(steps) does and gives the trace of the run, the rows of\n"
+      "tessaline-run --trace --every EVERY with every number kept: one numpy\n"
+      "structured array with a row for the state at the start and one after every\n"
+      "`every` steps (steps // every + 1 rows; the last step has a row when every\n"
+      "divides steps). Its fields:\n"
+      "  step                          the state's step count at the row (int64)\n"
+      "  time                          step x different\n"
+      "  x, y, speed_x, speed_y        the seven taons' committed values, shape (7,)\n"
+      "  centre_x, centre_y, centre_speed_x, centre_speed_y\n"
+      "                                their means over the taons the Structure moves\n"
+      "All numbers but step are numpy.longdouble. A failed step raises StepError and\n"
+      "the rows before it are not returned.");
+  state.def("__repr__", &Repr,
+            "__repr__($self, /)\n--\n\n"
+            "The step count and the Structure.");
+
+  m.def(
+      "picture",
+      [](PythonState& s, std::int64_t steps, py::handle scale, py::handle structure,
+         py::handle form, py::handle brake) {
+        return FieldArray(s, steps, ScaleButtonOf(scale),
+                          ChosenOptions(s.options, structure, form, brake));
+      },
+      py::arg("state"), py::arg("steps"), py::kw_only(), py::arg("scale") = 1,
+      py::arg("structure") = py::none(), py::arg("form") = py::none(),
+      py::arg("brake") = py::none(),
+      "picture(state, steps, *, scale=1, structure=None, form=None, brake=None)\n--\n\n"
+      "The field the window shows after a run of `steps` steps from the state: black,\n"
+      "one pixel per taon and step in the taon's colour, the taons' starting pixels\n"
+      "included, as tessaline-run --png PNG --scale SCALE draws it, pixel for pixel.\n"
+      "A (526, 493, 3) numpy uint8 array of red, green and blue: 526 rows from the\n"
+      "top, 493 columns from the left; the model's (0, 0) is at row 260, column 260.\n"
+      "scale is the scale button Sc1 to Sc6 as 1 to 6 (52, 26, 8.6667, 2.8889, 1 and\n"
+      "0.5 pixels per unit). The run is made on a copy: the state does not change.\n"
+      "A failed step, or a position beyond the range of the plot, raises StepError.");
+  m.def(
+      "number_to_text",
+      [](py::handle value, const std::string& separator) {
+        return NumberToText(ToExtended(value), SeparatorOf(separator));
+      },
+      py::arg("value"), py::arg("separator") = ".",
+      "number_to_text(value, separator='.')\n--\n\n"
+      "The text that the parameter table shows for a number: 15 significant digits,\n"
+      "fixed notation from 1E-4 to below 1E15 and scientific beyond (\"5E-5\"),\n"
+      "\"NAN\", \"INF\", \"-INF\", and \"0\" for zeros and subnormals. separator is the\n"
+      "decimal separator, '.' or ','. value is converted to numpy.longdouble first.");
+  m.def(
+      "text_to_number",
+      [](const std::string& text, const std::string& separator) {
+        const char sep = SeparatorOf(separator);
+        try {
+          return ExtendedScalar(TextToNumber(text, sep));
+        } catch (const TessalineError& error) {
+          throw py::value_error(error.what());
+        }
+      },
+      py::arg("text"), py::arg("separator") = ".",
+      "text_to_number(text, separator='.')\n--\n\n"
+      "The numpy.longdouble nearest to a number text as the parameter table reads it:\n"
+      "spaces, an optional sign, digits with an optional decimal separator ('.' or\n"
+      "','), an optional exponent, spaces. Anything else, or a value too large,\n"
+      "raises ValueError(\"'TEXT' is not a valid floating point value\").");
+}

@@ -1,0 +1,65 @@
+#pragma once
+
+#include <pybind11/pybind11.h>
+
+#include <cstdint>
+#include <mutex>
+#include <optional>
+#include <string>
+
+#include "model/error.h"
+#include "model/taon_state.h"
+#include "model/time_step.h"
+#include "python_errors.h"
+
+namespace tessaline::python {
+
+namespace py = pybind11;
+
+// What one tessaline.State holds.
+struct PythonState {
+  TaonState taons;
+  StepOptions options;  // what step, run and picture take when not told otherwise
+  // Taken, with the GIL released, by every method that reads or writes taons, so two threads
+  // that use one state take turns. The row arrays are views that do not take it.
+  std::mutex lock;
+};
+
+// Gives the shown and computed positions and speeds the committed values, byte for byte, as
+// a load does. The rows that the module shows are the committed ones and are written in
+// place, so every method that uses the state begins with this.
+void FollowCommitted(TaonState& taons);
+
+// Raises OverflowError when `steps` more steps would carry the step count past 2^63 - 1.
+void CheckStepRoom(const TaonState& taons, std::int64_t steps);
+
+// Steps between two looks at the signals (Ctrl-C), about a tenth of a second of steps.
+inline constexpr std::int64_t kSignalInterval = 4096;
+
+// Runs `steps` steps, calling after(taons) after each one; to be called with the GIL
+// released and the state locked. A step that faults leaves the state as it was before it
+// and ends the loop with its failure; so does a TessalineError from after(), with the number
+// of the step just made. A Ctrl-C ends the loop with KeyboardInterrupt after a whole step.
+template <class After>
+std::optional<StepFailure> StepLoop(TaonState& taons, std::int64_t steps,
+                                    const StepOptions& options, After&& after) {
+  for (std::int64_t done = 0; done < steps; ++done) {
+    if (done % kSignalInterval == kSignalInterval - 1) {
+      py::gil_scoped_acquire acquire;
+      if (PyErr_CheckSignals() != 0) throw py::error_already_set();
+    }
+    try {
+      Step(taons, options);
+    } catch (const TessalineError& error) {
+      return StepFailure{error.what(), taons.StepCount + 1};
+    }
+    try {
+      after(taons);
+    } catch (const TessalineError& error) {
+      return StepFailure{error.what(), taons.StepCount};
+    }
+  }
+  return std::nullopt;
+}
+
+}  // namespace tessaline::python
