@@ -3,7 +3,7 @@
 #include <string_view>
 
 #include "presets/preset_tables.h"
-#include "view/screen_offset.h"
+#include "pixels/screen_offset.h"
 
 namespace tessaline::python {
 
