@@ -31,18 +31,4 @@ inline void CheckStored(Extended v) {
   if (const int flags = std::fetestexcept(kFaultFlags)) ThrowFpFault(flags);
 }
 
-// Arithmetic policies for code that is written once and run two ways. The fast pass runs
-// Unchecked and tests the flags once at its end; only when a flag is set is the same code
-// run again Checked, which stops at the first operation that faulted, so the message is
-// that of the first failing operation in evaluation order.
-struct Unchecked {
-  static Extended Op(Extended v) { return v; }
-};
-struct Checked {
-  static Extended Op(Extended v) {
-    CheckStored(v);
-    return v;
-  }
-};
-
 }  // namespace tessaline
