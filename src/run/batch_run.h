@@ -29,9 +29,9 @@ struct BatchResult {
 // with the conversion message for an A that is not a finite number.
 TaonState StartState(const RunOptions& options, char separator);
 
-// Loads the start, runs the steps with a plot after each when a picture is asked for, and
-// writes the outputs. Every output is opened before the first step, so an output that
-// cannot be written is found before the run, not after it.
+// Checks the floating-point settings, loads the start, runs the steps with a plot after each
+// when a picture is asked for, and writes the outputs. Every output is opened before the
+// first step, so an output that cannot be written is found before the run, not after it.
 BatchResult RunBatch(const RunOptions& options, const RunStreams& streams);
 
 }  // namespace tessaline

@@ -3,6 +3,11 @@
 #include <QApplication>
 #include <QFont>
 #include <QIcon>
+#include <optional>
+#include <string>
+
+#include "model/fp_check.h"
+#include "ui/window_services.h"
 
 // Resources compiled into a static library must be registered by name, from outside any
 // namespace.
@@ -20,6 +25,13 @@ void PrepareApplication() {
   for (const char* size : {"32", "48", "256"})
     icon.addFile(QStringLiteral(":/icons/tessaline-%1.png").arg(QLatin1String(size)));
   QApplication::setWindowIcon(icon);
+}
+
+bool CheckFloatingPoint(WindowServices& services) {
+  const std::optional<std::string> fault = FpControlFault();
+  if (!fault) return true;
+  services.showError(nullptr, QString::fromStdString(*fault) + QLatin1Char('.'));
+  return false;
 }
 
 }  // namespace tessaline
