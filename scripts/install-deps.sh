@@ -12,6 +12,7 @@ packages=(
   desktop-file-utils appstream libxml2-utils shared-mime-info man-db groff-base
   dpkg-dev file librsvg2-bin
   clang libclang-rt-14-dev
+  qemu-user
 )
 
 missing=()
