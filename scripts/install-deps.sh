@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
   cmake g++ make ninja-build pkg-config
   qt6-base-dev qt6-qpa-plugins libgl-dev
-  libgtest-dev libgmock-dev libbenchmark-dev libcli11-dev
+  libgtest-dev libgmock-dev libbenchmark-dev libcli11-dev libmpfr-dev
   fonts-liberation2 locales
   xvfb xdotool x11-apps imagemagick
   desktop-file-utils appstream libxml2-utils shared-mime-info man-db groff-base
