@@ -10,6 +10,7 @@
 
 #include <cmath>
 
+#include "model/exp_ln.h"
 #include "model/extended.h"
 #include "model/fp_check.h"
 
@@ -17,8 +18,8 @@ namespace tessaline {
 
 struct Unchecked {
   static Extended Op(Extended v) { return v; }
-  static Extended Ln(Extended x) { return logl(x); }
-  static Extended Exp(Extended x) { return expl(x); }
+  static Extended Ln(Extended x) { return tessaline::Ln(x); }
+  static Extended Exp(Extended x) { return tessaline::Exp(x); }
   static Extended Sqrt(Extended x) { return sqrtl(x); }
 };
 

@@ -12,7 +12,7 @@
 // - ParamTerm(d, p) is taken once for each distinct p (by its bits) among the radii of a pair;
 // - what depends on a radius alone, and the constants k and 2.72^-1, once per step;
 // - x and y share the radial factor of a pair; only the products with dx and dy are apart;
-// - an exp whose argument is below kExpIsZeroBelow is the +0 that expl gives there.
+// - an exp whose argument is below kExpIsZeroBelow is the +0 that Exp gives there.
 // The sum over the acting taons keeps the literal order.
 //
 // Faults are detected by the caller from the flags; since the operations are the literal
@@ -41,10 +41,10 @@ StepForces SharedForces(const TaonState& s, Structure structure, InteractionForm
 
 namespace shared {
 
-// expl gives +0 for every argument below this: e^-16384 is far below the least subnormal,
-// 2^-16445. It also takes several times longer there than elsewhere, and the law meets such
-// arguments often (u^-(u^19) in CoreTerm, the last power of ParamTerm far from its radius),
-// so they are answered without the call. The comparison is quiet: a NaN still goes to expl.
+// Exp gives +0 for every argument below this: e^-16384 is far below the least subnormal,
+// 2^-16445. The law meets such arguments often (u^-(u^19) in CoreTerm, the last power of
+// ParamTerm far from its radius), so they are answered without the call. The comparison is
+// quiet: a NaN still goes to Exp.
 inline constexpr Extended kExpIsZeroBelow = -16384.0L;
 
 template <class Check>
