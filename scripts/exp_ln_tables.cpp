@@ -94,7 +94,11 @@ int main() {
                 (unsigned long)mpfr_get_ui(frac.v, MPFR_RNDN));
     Big inverse;
     mpfr_ui_div(inverse.v, 1, step.v, MPFR_RNDN);
-    std::printf("const double kExpStepsPerUnit = %a;\n\n", mpfr_get_d(inverse.v, MPFR_RNDN));
+    Big fixed;
+    mpfr_mul_2si(fixed.v, inverse.v, 49, MPFR_RNDN);
+    mpfr_floor(fixed.v, fixed.v);
+    std::printf("const std::uint64_t kExpStepsPerUnit = 0x%lxu;\n\n",
+                (unsigned long)mpfr_get_ui(fixed.v, MPFR_RNDN));
   }
 
   // Exp: 2^(i/128) and 2^(i/16384).
@@ -142,7 +146,9 @@ int main() {
       mpfr_neg(v.v, v.v, MPFR_RNDN);
       double hi, lo;
       Split(v, hi, lo);
-      std::printf("    {%ld, %d, {%a, %a}}%s\n", c, up ? 1 : 0, hi, lo, i == 127 ? "" : ",");
+      // m c1 = m (c1 / 2) 2: with 10 bits after the point, every row scales alike.
+      std::printf("    {%ld, %d, {%a, %a}}%s\n", up ? c : 2 * c, up ? 1 : 0, hi, lo,
+                  i == 127 ? "" : ",");
     }
     std::printf("};\n\n");
     if (worst * 16384 > 128.5) {

@@ -22,7 +22,7 @@ struct Unpacked {
 
 Unpacked Unpack(ExtendedBits b);
 
-// hi + lo times 2^exponent.
+// hi + lo times 2^exponent; |lo| < 2^-48 |hi| (not normalized: the rounding needs no more).
 struct Scaled {
   DoubleDouble v;
   int exponent = 0;
@@ -37,7 +37,7 @@ inline constexpr int kLnErrorBits = 95;
 Scaled ExpFastFma(const Unpacked& x);
 Scaled ExpFastSplit(const Unpacked& x);
 
-// ln x for positive x other than 1.
+// ln x for positive x other than 1, as hi + lo with |lo| < 2^-48 |hi|.
 DoubleDouble LnFastFma(const Unpacked& x);
 DoubleDouble LnFastSplit(const Unpacked& x);
 

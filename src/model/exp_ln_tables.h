@@ -17,7 +17,7 @@ struct ExpStep {
   std::uint64_t high, low, below;
 };
 extern const ExpStep kExpStep;
-extern const double kExpStepsPerUnit;  // 2^14 / ln 2
+extern const std::uint64_t kExpStepsPerUnit;  // 2^14 / ln 2 times 2^49, truncated
 
 extern const DoubleDouble kExp2Coarse[128];  // 2^(i/128)
 extern const DoubleDouble kExp2Fine[128];    // 2^(i/16384)
@@ -26,11 +26,12 @@ extern const DoubleDouble kExp2Fine[128];    // 2^(i/16384)
 // for every exponent e, |e| < 2^15.
 extern const double kLn2Parts[3];
 
-// For the significand m in [1 + i/128, 1 + (i+1)/128): c = c512 / 512 near 1/m, or near
-// 2/m when up (the logarithm is then taken of m / 2 with the exponent one more), so that
-// |m c - 1| <= 2^-7; c = 1 in the first and the last row, where x is near a power of 2.
+// For the significand m in [1 + i/128, 1 + (i+1)/128): c, 9 bits after the point, near 1/m,
+// or near 2/m when up (the logarithm is then taken of m / 2 with the exponent one more), so
+// that |m' c - 1| <= 2^-7 (m' = m, or m / 2); c = 1 in the first and the last row, where x
+// is near a power of 2. c1024 is 1024 c, or 512 c when up: m' c = m c1024 / 1024.
 struct LnCoarse {
-  std::uint16_t c512;
+  std::uint16_t c1024;
   std::uint8_t up;
   DoubleDouble minus_ln_c;
 };
