@@ -51,22 +51,6 @@ struct SplitProduct {
   }
 };
 
-// a * b with a relative error below 2^-103.
-template <class P>
-DoubleDouble Mul(DoubleDouble a, DoubleDouble b) {
-  DoubleDouble p = P::TwoProd(a.hi, b.hi);
-  p.lo += a.hi * b.lo + a.lo * b.hi;
-  return FastTwoSum(p.hi, p.lo);
-}
-
-// a + b with a relative error below 2^-104 whatever the signs (the accurate sum).
-inline DoubleDouble Add(DoubleDouble a, DoubleDouble b) {
-  const DoubleDouble s = TwoSum(a.hi, b.hi);
-  const DoubleDouble t = TwoSum(a.lo, b.lo);
-  DoubleDouble u = FastTwoSum(s.hi, s.lo + t.hi);
-  return FastTwoSum(u.hi, u.lo + t.lo);
-}
-
 // 2^n for -1022 <= n <= 1023, from its bits.
 inline double PowerOfTwo(int n) {
   const std::uint64_t bits = static_cast<std::uint64_t>(n + 1023) << 52;

@@ -74,7 +74,10 @@ Scaled ExpFastWith(const Unpacked& x) {
   using namespace exp_fast;
   const Reduced r = x.e < -16 ? Small(x) : Reduce(x);
   const int index = static_cast<int>(r.k & 0x3FFF);
-  const DoubleDouble t = Mul<P>(kExp2Coarse[index >> 7], kExp2Fine[index & 127]);
+  const DoubleDouble& coarse = kExp2Coarse[index >> 7];
+  const DoubleDouble& fine = kExp2Fine[index & 127];
+  DoubleDouble t = P::TwoProd(coarse.hi, fine.hi);  // T, not normalized: |t.lo| < 2^-51 t.hi
+  t.lo += coarse.hi * fine.lo + coarse.lo * fine.hi;
 
   const double h = r.hi;
   const DoubleDouble square = P::TwoProd(h, h);
