@@ -9,8 +9,11 @@
 //   y' = y + (x e^-y - 1) = ln x + (e^d - 1 - d),  with |e^d - 1 - d| <= d^2 <= 2^-174 |ln x|
 // for |ln x| < 2^14; the error of e^-y, 2^-224.8 relative, is 2^-224.7 absolute in x e^-y.
 // With |ln x| >= 2^-64 both are below 2^-159 of ln x.
-// The hardest cases of both functions for the 64-bit format need some 2 x 64 + 15 bits: each
-// rounding here is decided.
+// How near a midpoint the hardest argument of this format lies is not known; among the 2^64
+// significands of a binade the nearest is expected some 2^-64 to 2^-80 ulp away (the near-1
+// cases of ln, worked out by hand, are 2^-64.6 ulp away), far outside the 2^-95 ulp that
+// these bounds leave undecided. Should one ever be undecided, its result is still the
+// nearest value of n.
 
 #include <cstdint>
 

@@ -4,8 +4,9 @@
 // 64 significant bits, or the fixed grid of the subnormals, 2^-16445, below 2^-16382. The
 // rounding is decided when n is farther than err from every midpoint of that grid (no value
 // of Exp or Ln but the exact ones lies on a midpoint, so "nearest" needs nothing more);
-// otherwise the caller computes n again, closer. One algorithm for both paths: the fast one
-// holds n in 128 bits, the accurate one in 256.
+// otherwise the caller computes n again, closer. The result is n rounded to nearest either
+// way. One algorithm for both paths: the fast one holds n in 128 bits, the accurate one in
+// 256.
 
 #include <cstdint>
 
@@ -53,8 +54,7 @@ Rounded RoundToGrid(const U& n, int scale, const U& err) {
   const U half = PowerOfTwoOf(n, drop - 1);
   const bool above = Less(half, tail);
   const U distance = above ? Sub(tail, half) : Sub(half, tail);
-  if (!Less(err, distance)) return r;
-  r.decided = true;
+  r.decided = Less(err, distance);
   std::uint64_t kept = LowLimb(ShiftRight(n, drop));
   if (above) ++kept;
   if (kept_bits == 64) {
