@@ -195,7 +195,7 @@ int main() {
   {
     std::uint64_t limb[4];
     Limbs(ln2, 240, limb);
-    std::printf("const Wide kLn2Wide = {{0x%016lxu, 0x%016lxu, 0x%016lxu, 0x%016lxu}};\n\n",
+    std::printf("const Wide kLn2Wide = {\n    {0x%016lxu, 0x%016lxu, 0x%016lxu, 0x%016lxu}};\n\n",
                 (unsigned long)limb[0], (unsigned long)limb[1], (unsigned long)limb[2],
                 (unsigned long)limb[3]);
   }

@@ -29,11 +29,11 @@ struct Scaled {
 };
 
 // The fast paths' relative error bounds: |fast - exact| <= 2^-bits |exact|. The comments in
-// exp_fast.cpp and ln_fast.cpp derive them; the tests measure the errors against MPFR.
+// exp_fast.h and ln_fast.h derive them; the tests measure the errors against MPFR.
 inline constexpr int kExpErrorBits = 96;
 inline constexpr int kLnErrorBits = 95;
 
-// e^x for 2^-69 <= |x| < 11400, the value in [1, 2) times 2^exponent.
+// e^x for 2^-68 <= |x| < 11400: hi + lo near [1, 2), times 2^exponent.
 Scaled ExpFastFma(const Unpacked& x);
 Scaled ExpFastSplit(const Unpacked& x);
 
@@ -48,8 +48,8 @@ bool HasFma();
 // rounds as its magnitude.
 Rounded RoundFast(const Scaled& v, int error_bits);
 
-// The accurate paths: in 256-bit fixed point, within 2^-150 of the value relative, which
-// decides the rounding of every 80-bit argument.
+// The accurate paths: in 256-bit fixed point, within 2^-159 of the value relative (see
+// exp_ln_accurate.cpp).
 Rounded ExpAccurate(const Unpacked& x);
 Rounded LnAccurate(const Unpacked& x, DoubleDouble estimate);  // estimate: from LnFast
 

@@ -665,6 +665,7 @@ const LnFine kLnFine[257] = {
 
 const DoubleDouble kThird = {0x1.5555555555555p-2, 0x1.5555555555555p-56};
 
-const Wide kLn2Wide = {{0xb62d8a0d175b8baau, 0xf6af40f343267298u, 0x79abc9e3b39803f2u, 0x0000b17217f7d1cfu}};
+const Wide kLn2Wide = {
+    {0xb62d8a0d175b8baau, 0xf6af40f343267298u, 0x79abc9e3b39803f2u, 0x0000b17217f7d1cfu}};
 
 }  // namespace tessaline::exp_ln

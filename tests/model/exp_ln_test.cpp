@@ -84,7 +84,7 @@ Extended Make(bool negative, int exponent_field, std::uint64_t significand) {
   return FromBits(negative, exponent_field, significand);
 }
 
-// Arguments of magnitude 2^e (e in [low, high]), a random significand, either sign.
+// Random arguments from one seed.
 struct Generator {
   std::mt19937_64 random;
 
@@ -92,6 +92,7 @@ struct Generator {
 
   std::uint64_t Bits() { return random(); }
   int Between(int low, int high) { return std::uniform_int_distribution<int>(low, high)(random); }
+  // Of magnitude 2^e, e in [low, high], with a random significand.
   Extended Magnitude(int low, int high, bool negative) {
     return Make(negative, Between(low, high) + kExponentBias, Bits() | kIntegerBit);
   }
@@ -114,9 +115,9 @@ struct Generator {
 TEST(ExpAgainstMpfr, RandomOverTheWholeRange) {
   Generator g(1);
   std::vector<Extended> xs;
-  // Every finite encoding, most of which give 1, 0 or +inf ...
+  // Every finite normal number, most of which give 1, 0 or +inf ...
   for (int i = 0; i < Scaled(50000); ++i)
-    xs.push_back(Make(g.Bits() & 1, g.Between(0, 0x7FFE), g.Bits() | kIntegerBit));
+    xs.push_back(Make(g.Bits() & 1, g.Between(1, 0x7FFE), g.Bits() | kIntegerBit));
   // ... and every magnitude whose e^x is neither, log-uniform and uniform.
   for (int i = 0; i < Scaled(250000); ++i) xs.push_back(g.Signed(-68, 13));
   for (int i = 0; i < Scaled(200000); ++i) xs.push_back(g.Uniform(-11400.0L, 11357.0L));
