@@ -53,7 +53,7 @@ WideExp ExpOfFixed(const Wide& z) {
 
 }  // namespace
 
-Rounded ExpAccurate(const Unpacked& x) {
+Rounded ExpAccurate(Unpacked x) {
   // Exact: x's last bit, 2^(e-63), is 2^-132 or above.
   Wide z = ShiftLeft(WideFromUnsigned(x.m), x.e - 63 + kWideFraction);
   if (x.negative) z = Negate(z);
@@ -62,7 +62,7 @@ Rounded ExpAccurate(const Unpacked& x) {
   return RoundToGrid(w.mantissa, w.k - kWideFraction, err);
 }
 
-Rounded LnAccurate(const Unpacked& x, DoubleDouble estimate) {
+Rounded LnAccurate(Unpacked x, DoubleDouble estimate) {
   const Wide y = Add(FixedFromDouble(estimate.hi), FixedFromDouble(estimate.lo));
   const WideExp w = ExpOfFixed(Negate(y));
   // x e^-y = m 2^(e-63) mantissa 2^(k-240), near 1; in fixed point m mantissa 2^(e-63+k).

@@ -50,7 +50,7 @@ Rounded RoundFast(const Scaled& v, int error_bits);
 
 // The accurate paths: in 256-bit fixed point, within 2^-159 of the value relative (see
 // exp_ln_accurate.cpp).
-Rounded ExpAccurate(const Unpacked& x);
-Rounded LnAccurate(const Unpacked& x, DoubleDouble estimate);  // estimate: from LnFast
+Rounded ExpAccurate(Unpacked x);
+Rounded LnAccurate(Unpacked x, DoubleDouble estimate);  // estimate: from LnFast
 
 }  // namespace tessaline::exp_ln
