@@ -366,6 +366,14 @@ TEST(FastPaths, StayWithinTheirStatedErrorBounds) {
   }
 }
 
+// The path in use is the one this processor calls for; CTest runs the suite once more under
+// qemu-x86_64 with a processor that has no FMA and says so through TESSALINE_EXPECT_FMA.
+TEST(FastPaths, TheProductIsChosenByTheProcessor) {
+  const char* expected = std::getenv("TESSALINE_EXPECT_FMA");
+  if (!expected) GTEST_SKIP() << "TESSALINE_EXPECT_FMA not set";
+  EXPECT_EQ(exp_ln::HasFma(), std::string(expected) == "1");
+}
+
 TEST(FastPaths, GiveTheSamePairsWithFmaAndWithout) {
   if (!exp_ln::HasFma()) GTEST_SKIP() << "no FMA on this processor";
   for (Function f : {Function::Exp, Function::Ln}) {
