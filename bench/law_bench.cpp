@@ -1,7 +1,9 @@
-// Steps per second of the literal law (LiteralStep) and of the shared evaluation (Step) for
-// every Structure with its preset and for TableOfData under each form, the calls of logl and
-// expl per step of each, and the cost of one call, all measured in one run; a table at the
-// end sets the figures side by side.
+// Steps per second of the program's step (Step), of the same step with the C library's logl
+// and expl in place of Ln and Exp, and of the literal law (LiteralStep), for every Structure
+// with its preset and for TableOfData under each form; the calls of Ln and Exp per step; and
+// the cost of one call of Ln, logl, Exp and expl on the arguments of the program's steps, as
+// throughput and as latency. All measured in one run; a table at the end sets the figures
+// side by side.
 
 #include <benchmark/benchmark.h>
 
@@ -12,49 +14,40 @@
 #include <string>
 #include <vector>
 
-#include "model/law_terms.h"
-
-namespace tessaline {
-namespace {
-
-// An arithmetic policy that runs unchecked and writes down every logl and expl call; only
-// this benchmark instantiates the law with it.
-struct Counting {
-  static Extended Op(Extended v) { return v; }
-};
-
-struct Call {
-  bool exp;
-  Extended argument;
-};
-std::vector<Call>* counted_calls = nullptr;
-
-}  // namespace
-
-namespace law {
-
-template <>
-Extended Ln<Counting>(Extended x) {
-  counted_calls->push_back({false, x});
-  return logl(x);
-}
-
-template <>
-Extended Exp<Counting>(Extended x) {
-  counted_calls->push_back({true, x});
-  return expl(x);
-}
-
-}  // namespace law
-}  // namespace tessaline
-
+#include "model/arithmetic.h"
 #include "model/fast_law.h"
 #include "model/literal_step.h"
+#include "model/step_with.h"
 #include "model/time_step.h"
 #include "presets/preset_tables.h"
 
 namespace tessaline {
 namespace {
+
+struct Call {
+  bool exp;
+  Extended argument;
+};
+
+// An arithmetic policy that runs unchecked and writes down every Ln and Exp call into log.
+struct Counting : Unchecked {
+  static inline std::vector<Call>* log = nullptr;
+  static Extended Ln(Extended x) {
+    log->push_back({false, x});
+    return Unchecked::Ln(x);
+  }
+  static Extended Exp(Extended x) {
+    log->push_back({true, x});
+    return Unchecked::Exp(x);
+  }
+};
+
+// The program's arithmetic with the C library's logarithm and exponential, the step as it
+// was before the law had its own.
+struct CLibrary : Unchecked {
+  static Extended Ln(Extended x) { return logl(x); }
+  static Extended Exp(Extended x) { return expl(x); }
+};
 
 // A run restarts from its initial state after this many steps, so that every measured step
 // is one of the first of its experiment.
@@ -72,20 +65,20 @@ struct Case {
 
 std::vector<Call> LiteralCalls(const TaonState& s, const StepOptions& o) {
   std::vector<Call> calls;
-  counted_calls = &calls;
+  Counting::log = &calls;
   for (int i = 0; i < RuleOf(o.structure).movingCount; ++i) {
     law::Force<Counting>(s, i, o.structure, o.form, law::Axis::X);
     law::Force<Counting>(s, i, o.structure, o.form, law::Axis::Y);
   }
-  counted_calls = nullptr;
+  Counting::log = nullptr;
   return calls;
 }
 
 std::vector<Call> FastCalls(const TaonState& s, const StepOptions& o) {
   std::vector<Call> calls;
-  counted_calls = &calls;
+  Counting::log = &calls;
   law::SharedForces<Counting>(s, o.structure, o.form, RuleOf(o.structure).movingCount);
-  counted_calls = nullptr;
+  Counting::log = nullptr;
   return calls;
 }
 
@@ -122,11 +115,11 @@ std::vector<Case> MakeCases() {
 using StepFunction = std::optional<std::string> (*)(TaonState&, const StepOptions&);
 
 void SetCallCounters(benchmark::State& state, const std::vector<std::vector<Call>>& samples) {
-  double logl_calls = 0, expl_calls = 0;
+  double ln_calls = 0, exp_calls = 0;
   for (const std::vector<Call>& calls : samples)
-    for (const Call& call : calls) (call.exp ? expl_calls : logl_calls) += 1;
-  state.counters["logl/step"] = logl_calls / samples.size();
-  state.counters["expl/step"] = expl_calls / samples.size();
+    for (const Call& call : calls) (call.exp ? exp_calls : ln_calls) += 1;
+  state.counters["Ln/step"] = ln_calls / samples.size();
+  state.counters["Exp/step"] = exp_calls / samples.size();
 }
 
 void RunSteps(benchmark::State& state, const Case& c, StepFunction step) {
@@ -142,31 +135,42 @@ void RunSteps(benchmark::State& state, const Case& c, StepFunction step) {
   benchmark::DoNotOptimize(s);
 }
 
-// One iteration replays the logl and expl calls of one sampled step, with their arguments.
-void ReplayCalls(benchmark::State& state, const std::vector<std::vector<Call>>& samples) {
-  std::size_t sample = 0;
-  for (auto _ : state) {
-    for (const Call& call : samples[sample])
-      benchmark::DoNotOptimize(call.exp ? expl(call.argument) : logl(call.argument));
-    if (++sample == samples.size()) sample = 0;
-  }
-}
+using Function = Extended (*)(Extended);
 
-// One iteration is one call, cycling through the given arguments.
-void OneCall(benchmark::State& state, const std::vector<Extended>& arguments, bool exp) {
+// Throughput: one iteration is one call, cycling through the arguments; the calls do not
+// depend on each other, so the processor may overlap them.
+void Throughput(benchmark::State& state, const std::vector<Extended>& arguments, Function f) {
   std::size_t k = 0;
   for (auto _ : state) {
-    benchmark::DoNotOptimize(exp ? expl(arguments[k]) : logl(arguments[k]));
+    benchmark::DoNotOptimize(f(arguments[k]));
     if (++k == arguments.size()) k = 0;
   }
 }
+
+// Latency: each call waits for the one before, whose result times 0 is added to the next
+// argument (an exact +-0 for the finite results these arguments give); the multiply and the
+// add are counted in.
+void Latency(benchmark::State& state, const std::vector<Extended>& arguments, Function f) {
+  std::size_t k = 0;
+  Extended carry = 0.0L;
+  for (auto _ : state) {
+    carry = f(arguments[k] + carry) * 0.0L;
+    if (++k == arguments.size()) k = 0;
+  }
+  benchmark::DoNotOptimize(carry);
+}
+
+Extended OurLn(Extended x) { return Unchecked::Ln(x); }
+Extended OurExp(Extended x) { return Unchecked::Exp(x); }
+Extended LibraryLn(Extended x) { return logl(x); }
+Extended LibraryExp(Extended x) { return expl(x); }
 
 // Keeps the CPU time per iteration (ns) and the counters of every run for the table.
 class TableReporter : public benchmark::ConsoleReporter {
  public:
   struct Result {
     double ns = 0;
-    double logl_calls = 0, expl_calls = 0;
+    double ln_calls = 0, exp_calls = 0;
   };
   std::map<std::string, Result> results;
   std::set<std::string> medians;
@@ -183,10 +187,9 @@ class TableReporter : public benchmark::ConsoleReporter {
       if (median) medians.insert(name);
       Result r;
       r.ns = run.GetAdjustedCPUTime() * NanosecondsPer(run.time_unit);
-      if (auto it = run.counters.find("logl/step"); it != run.counters.end())
-        r.logl_calls = it->second;
-      if (auto it = run.counters.find("expl/step"); it != run.counters.end())
-        r.expl_calls = it->second;
+      if (auto it = run.counters.find("Ln/step"); it != run.counters.end()) r.ln_calls = it->second;
+      if (auto it = run.counters.find("Exp/step"); it != run.counters.end())
+        r.exp_calls = it->second;
       results[name] = r;
     }
   }
@@ -213,27 +216,30 @@ void PrintTable(const std::vector<Case>& cases, const TableReporter& reporter) {
     const auto it = r.find(name);
     return it == r.end() ? 0.0 : it->second.ns;
   };
-  const double logl_ns = ns("cost/logl"), expl_ns = ns("cost/expl");
-  std::printf(
-      "\nCost of one call over the arguments of the fast steps: logl %.1f ns, expl %.1f ns\n",
-      logl_ns, expl_ns);
-  std::printf("\n%-18s %12s %12s %7s %13s %13s %9s %9s\n", "Structure", "literal st/s", "fast st/s",
-              "ratio", "literal calls", "fast calls", "fast/pred", "fast/repl");
+  std::printf("\nCost of one call over the arguments of the program's steps (ns):\n");
+  std::printf("%-6s %11s %9s\n", "", "throughput", "latency");
+  for (const char* f : {"Ln", "logl", "Exp", "expl"})
+    std::printf("%-6s %11.1f %9.1f\n", f, ns(std::string("throughput/") + f),
+                ns(std::string("latency/") + f));
+
+  std::printf("\n%-18s %12s %12s %12s %8s %13s %13s\n", "Structure", "literal st/s",
+              "C lib st/s", "st/s", "speed-up", "literal calls", "calls");
   for (const Case& c : cases) {
-    const auto literal_run = r.find("literal/" + c.name), fast_run = r.find("fast/" + c.name);
-    if (literal_run == r.end() || fast_run == r.end()) continue;  // left out by a filter
+    const auto literal_run = r.find("literal/" + c.name), library_run = r.find("clib/" + c.name),
+               fast_run = r.find("step/" + c.name);
+    if (literal_run == r.end() || library_run == r.end() || fast_run == r.end())
+      continue;  // left out by a filter
     const TableReporter::Result& literal = literal_run->second;
     const TableReporter::Result& fast = fast_run->second;
-    const double predicted = fast.logl_calls * logl_ns + fast.expl_calls * expl_ns;
-    std::printf("%-18s %12.0f %12.0f %7.2f %6.0f+%-6.0f %6.0f+%-6.0f %8.0f%% %8.0f%%\n",
-                c.name.c_str(), 1e9 / literal.ns, 1e9 / fast.ns, literal.ns / fast.ns,
-                literal.logl_calls, literal.expl_calls, fast.logl_calls, fast.expl_calls,
-                100.0 * fast.ns / predicted, 100.0 * fast.ns / ns("fast_calls/" + c.name));
+    std::printf("%-18s %12.0f %12.0f %12.0f %8.2f %6.0f+%-6.0f %6.0f+%-6.0f\n", c.name.c_str(),
+                1e9 / literal.ns, 1e9 / library_run->second.ns, 1e9 / fast.ns,
+                library_run->second.ns / fast.ns, literal.ln_calls, literal.exp_calls,
+                fast.ln_calls, fast.exp_calls);
   }
   std::printf(
-      "\nst/s: steps per second (CPU time). calls: logl+expl per step. fast/pred: the fast step's\n"
-      "time against its calls times the cost per call; fast/repl: against a replay of exactly\n"
-      "its calls with their arguments.\n");
+      "\nst/s: steps per second (CPU time): literal, the literal law; C lib, the program's step\n"
+      "with logl and expl; then the program's step, with Ln and Exp. speed-up: the program's\n"
+      "step against the one with logl and expl. calls: Ln+Exp per step.\n");
 }
 
 }  // namespace
@@ -245,27 +251,39 @@ int main(int argc, char** argv) {
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
 
   const std::vector<Case> cases = MakeCases();
-  std::vector<Extended> logl_arguments, expl_arguments;
+  std::vector<Extended> ln_arguments, exp_arguments;
   for (const Case& c : cases)
     for (const std::vector<Call>& calls : c.fast_calls)
       for (const Call& call : calls)
-        (call.exp ? expl_arguments : logl_arguments).push_back(call.argument);
+        (call.exp ? exp_arguments : ln_arguments).push_back(call.argument);
 
-  benchmark::RegisterBenchmark("cost/logl",
-                               [&](benchmark::State& s) { OneCall(s, logl_arguments, false); });
-  benchmark::RegisterBenchmark("cost/expl",
-                               [&](benchmark::State& s) { OneCall(s, expl_arguments, true); });
+  struct Measured {
+    const char* name;
+    Function f;
+    const std::vector<Extended>* arguments;
+  };
+  const Measured functions[] = {{"Ln", &OurLn, &ln_arguments},
+                                {"logl", &LibraryLn, &ln_arguments},
+                                {"Exp", &OurExp, &exp_arguments},
+                                {"expl", &LibraryExp, &exp_arguments}};
+  for (const Measured& f : functions) {
+    benchmark::RegisterBenchmark((std::string("throughput/") + f.name).c_str(),
+                                 [f](benchmark::State& s) { Throughput(s, *f.arguments, f.f); });
+    benchmark::RegisterBenchmark((std::string("latency/") + f.name).c_str(),
+                                 [f](benchmark::State& s) { Latency(s, *f.arguments, f.f); });
+  }
   for (const Case& c : cases) {
     benchmark::RegisterBenchmark(("literal/" + c.name).c_str(), [&c](benchmark::State& s) {
       RunSteps(s, c, &LiteralStep);
       SetCallCounters(s, c.literal_calls);
     })->Unit(benchmark::kMicrosecond);
-    benchmark::RegisterBenchmark(("fast/" + c.name).c_str(), [&c](benchmark::State& s) {
-      RunSteps(s, c, &Step);
+    benchmark::RegisterBenchmark(("clib/" + c.name).c_str(), [&c](benchmark::State& s) {
+      RunSteps(s, c, &StepWith<CLibrary>);
       SetCallCounters(s, c.fast_calls);
     })->Unit(benchmark::kMicrosecond);
-    benchmark::RegisterBenchmark(("fast_calls/" + c.name).c_str(), [&c](benchmark::State& s) {
-      ReplayCalls(s, c.fast_calls);
+    benchmark::RegisterBenchmark(("step/" + c.name).c_str(), [&c](benchmark::State& s) {
+      RunSteps(s, c, &Step);
+      SetCallCounters(s, c.fast_calls);
     })->Unit(benchmark::kMicrosecond);
   }
 

@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Builds the benchmarks into build-bench/ (the program's own build type and flags) and runs
-# them: the law, literal against shared evaluation, for every Structure, ending with a table
-# of steps per second and their ratio; then the window loop against the core, and the
-# window's start-up time and the peak memory of both programs (bench/startup.sh).
+# them: for every Structure the literal law, the step with the C library's logl and expl and
+# the program's step, and Ln and Exp against logl and expl per call, ending with tables of
+# steps per second, the speed-up and the cost per call; then the window loop against the
+# core, and the window's start-up time and the peak memory of both programs
+# (bench/startup.sh).
 # Further arguments go to the law benchmark (for example --benchmark_filter=Rocket).
 set -euo pipefail
 cd "$(dirname "$0")/.."

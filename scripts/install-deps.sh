@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
   cmake g++ make ninja-build pkg-config
   qt6-base-dev qt6-qpa-plugins libgl-dev
-  libgtest-dev libgmock-dev libbenchmark-dev libcli11-dev
+  libgtest-dev libgmock-dev libbenchmark-dev libcli11-dev libmpfr-dev
   fonts-liberation2 locales
   xvfb xdotool x11-apps x11-utils openbox imagemagick
   desktop-file-utils appstream libxml2-utils shared-mime-info man-db groff-base
@@ -14,6 +14,7 @@ packages=(
   clang libclang-rt-14-dev
   slurm-wlm munge parallel python3
   pybind11-dev python3-dev python3-numpy python3-pytest python3-matplotlib
+  qemu-user
 )
 
 missing=()

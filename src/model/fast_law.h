@@ -12,7 +12,7 @@
 // - ParamTerm(d, p) is taken once for each distinct p (by its bits) among the radii of a pair;
 // - what depends on a radius alone, and the constants k and 2.72^-1, once per step;
 // - x and y share the radial factor of a pair; only the products with dx and dy are apart;
-// - an exp whose argument is below kExpIsZeroBelow is the +0 that expl gives there.
+// - an exp whose argument is below kExpIsZeroBelow is the +0 that Exp gives there.
 // The sum over the acting taons keeps the literal order.
 //
 // Faults are detected by the caller from the flags; since the operations are the literal
@@ -20,7 +20,7 @@
 // here exactly when the literal law raises one, but not in the literal order: the caller
 // replays the literal law checked to find the first fault.
 // The arithmetic policy is Unchecked in the program; tests and benchmarks pass others that
-// record or count the calls of logl and expl.
+// record or count the calls of Ln and Exp.
 
 #include <array>
 #include <cmath>
@@ -41,22 +41,22 @@ StepForces SharedForces(const TaonState& s, Structure structure, InteractionForm
 
 namespace shared {
 
-// expl gives +0 for every argument below this: e^-16384 is far below the least subnormal,
-// 2^-16445. It also takes several times longer there than elsewhere, and the law meets such
-// arguments often (u^-(u^19) in CoreTerm, the last power of ParamTerm far from its radius),
-// so they are answered without the call. The comparison is quiet: a NaN still goes to expl.
+// Exp gives +0 for every argument below this: e^-16384 is far below the least subnormal,
+// 2^-16445. The law meets such arguments often (u^-(u^19) in CoreTerm, the last power of
+// ParamTerm far from its radius), so they are answered without the call. The comparison is
+// quiet: a NaN still goes to Exp.
 inline constexpr Extended kExpIsZeroBelow = -16384.0L;
 
 template <class Check>
 Extended ExpOf(Extended x) {
   if (std::isless(x, kExpIsZeroBelow)) return 0.0L;
-  return Exp<Check>(x);
+  return Check::Exp(x);
 }
 
 // Power(x, y) of the literal law, with the exp above.
 template <class Check>
 Extended PowerOf(Extended x, Extended y) {
-  return ExpOf<Check>(Check::Op(Ln<Check>(x) * y));
+  return ExpOf<Check>(Check::Op(Check::Ln(x) * y));
 }
 
 // Equal values of different bits (+0 and -0) do not give the same results, so sharing keys on
@@ -94,8 +94,10 @@ Radii RadiiOf(const TaonState& s, int moving) {
       if (found == radii.count) {
         const Extended p = own[r];
         const Extended tenth = Check::Op(0.1029L / p);
-        radii.distinct[radii.count++] = Radius{p, tenth, PowerOf<Check>(tenth, -1.0L),
-                                               Check::Op(1.029L / p), Check::Op(k205_8 / p)};
+        const Extended g = PowerOf<Check>(tenth, -1.0L);
+        const Extended w_scale = Check::Op(1.029L / p);
+        const Extended n_scale = Check::Op(k205_8 / p);
+        radii.distinct[radii.count++] = Radius{p, tenth, g, w_scale, n_scale};
       }
       radii.of[t][r] = found;
     }
@@ -127,14 +129,14 @@ struct Distance {
 template <class Check>
 Extended SharedCoreTerm(Extended d, Extended k) {
   const Extended u = Check::Op(9.45L * d);
-  const Extended ln_u = Ln<Check>(u);
+  const Extended ln_u = Check::Ln(u);
   const Extended ln_u_19 = Check::Op(ln_u * 19.0L);
   const Extended a1 = Check::Op(ExpOf<Check>(Check::Op(ln_u * 18.0L)) * 9.45L);
   const Extended a2 = Check::Op(Check::Op(ln_u_19 + 1.0L) * a1);
   const Extended u19 = ExpOf<Check>(ln_u_19);
   const Extended a3 = Check::Op(ExpOf<Check>(Check::Op(ln_u * Check::Op(-u19))) * a2);
   const Extended v = Check::Op(0.09L * d);
-  const Extended ln_v = Ln<Check>(v);
+  const Extended ln_v = Check::Ln(v);
   const Extended b1 = Check::Op(ExpOf<Check>(Check::Op(ln_v * -2.0L)) * k);
   const Extended b2 = Check::Op(Check::Op(1.0L - ln_v) * b1);
   const Extended exponent = Check::Op(ExpOf<Check>(Check::Op(ln_v * -1.0L)) * 75.0L);
@@ -143,8 +145,10 @@ Extended SharedCoreTerm(Extended d, Extended k) {
 
 template <class Check>
 Distance DistanceOf(Extended d, const Constants& c) {
-  Distance dist{d, Ln<Check>(d), 0.0L, SharedCoreTerm<Check>(d, c.k)};
-  dist.d_m2 = ExpOf<Check>(Check::Op(dist.ln_d * -2.0L));
+  const Extended ln_d = Check::Ln(d);
+  const Extended core = SharedCoreTerm<Check>(d, c.k);
+  const Extended d_m2 = ExpOf<Check>(Check::Op(ln_d * -2.0L));
+  Distance dist{d, ln_d, d_m2, core};
   // The E and PE kinds do not use CoreTerm, yet its faults count: keep it computed.
   Settle(dist.core);
   return dist;
@@ -154,7 +158,7 @@ template <class Check>
 Extended SharedParamTerm(const Distance& dist, const Radius& r) {
   const Extended h = Check::Op(dist.d_m2 * r.g);
   const Extended w = Check::Op(r.w_scale * dist.d);
-  const Extended ln_w = Ln<Check>(w);
+  const Extended ln_w = Check::Ln(w);
   const Extended w20 = ExpOf<Check>(Check::Op(ln_w * 20.0L));
   const Extended rise = Check::Op(2.5L - w20);  // serves k and the last power
   const Extended k = Check::Op(rise * h);
@@ -303,7 +307,9 @@ StepForces SharedForces(const TaonState& s, Structure structure, InteractionForm
     for (int b = a + 1; b < kTaonCount; ++b) {
       const Extended dx = Check::Op(s.CurX[a] - s.CurX[b]);
       const Extended dy = Check::Op(s.CurY[a] - s.CurY[b]);
-      const Extended d = Check::Op(sqrtl(Check::Op(Check::Op(dy * dy) + Check::Op(dx * dx))));
+      const Extended dy2 = Check::Op(dy * dy);
+      const Extended dx2 = Check::Op(dx * dx);
+      const Extended d = Check::Sqrt(Check::Op(dy2 + dx2));
       const Distance dist = DistanceOf<Check>(d, c);
       ParamMemo memo;
       const Kind kind_b = kinds[b];

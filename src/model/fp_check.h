@@ -1,6 +1,9 @@
 #pragma once
 
 #include <cfenv>
+#include <cstdint>
+#include <optional>
+#include <string>
 
 #include "model/extended.h"
 
@@ -31,18 +34,24 @@ inline void CheckStored(Extended v) {
   if (const int flags = std::fetestexcept(kFaultFlags)) ThrowFpFault(flags);
 }
 
-// Arithmetic policies for code that is written once and run two ways. The fast pass runs
-// Unchecked and tests the flags once at its end; only when a flag is set is the same code
-// run again Checked, which stops at the first operation that faulted, so the message is
-// that of the first failing operation in evaluation order.
-struct Unchecked {
-  static Extended Op(Extended v) { return v; }
+// The processor's floating-point control registers, which the arithmetic relies on: the x87
+// must round to nearest at 64-bit precision, SSE must round to nearest and keep subnormals
+// (no flush to zero, no denormals are zero), and every exception must be masked in both, so
+// that a fault sets a flag instead of stopping the program. Linux starts every program so.
+struct FpControl {
+  std::uint16_t x87;    // the x87 control word, 0x037F at start
+  std::uint32_t mxcsr;  // SSE's control and status register, 0x1F80 at start
 };
-struct Checked {
-  static Extended Op(Extended v) {
-    CheckStored(v);
-    return v;
-  }
-};
+
+FpControl ReadFpControl();
+
+// The message for control registers that the arithmetic cannot rely on, or nothing when
+// they hold what it needs. The status flags in them do not matter.
+std::optional<std::string> FpControlFault(FpControl control);
+
+// The same for the processor's registers as they are now: what the window, tessaline-run
+// and the tests check once at start-up, since a library loaded into the program may have
+// changed them.
+std::optional<std::string> FpControlFault();
 
 }  // namespace tessaline

@@ -8,6 +8,7 @@
 #include "file/taon_file.h"
 #include "file/taon_record.h"
 #include "model/error.h"
+#include "model/fp_check.h"
 #include "model/time_step.h"
 #include "presets/preset_tables.h"
 #include "run/field_picture.h"
@@ -35,6 +36,11 @@ TaonState StartStateOfRecord(const TaonRecord& record, char separator) {
 
 BatchResult RunBatch(const RunOptions& options, const RunStreams& streams) {
   BatchResult result;
+  if (const std::optional<std::string> fault = FpControlFault()) {
+    streams.err << *fault << '\n';
+    result.exitStatus = kExitFpSettings;
+    return result;
+  }
   // Does one file operation of an option that names a path; a failure is reported with the
   // option and the path, and makes the exit status that of a file error.
   const auto attempt = [&](const char* option, const std::optional<std::string>& path,

@@ -35,9 +35,9 @@ TaonState StartState(const RunOptions& options, char separator);
 // TessalineError with the conversion message for an A that is not a finite number.
 TaonState StartStateOfRecord(const TaonRecord& record, char separator);
 
-// Loads the start, runs the steps with a plot after each when a picture is asked for, and
-// writes the outputs. Every output is opened before the first step, so an output that
-// cannot be written is found before the run, not after it.
+// Checks the floating-point settings, loads the start, runs the steps with a plot after each
+// when a picture is asked for, and writes the outputs. Every output is opened before the
+// first step, so an output that cannot be written is found before the run, not after it.
 BatchResult RunBatch(const RunOptions& options, const RunStreams& streams);
 
 }  // namespace tessaline

@@ -34,7 +34,7 @@ ParsedArguments ParseRunArguments(int argc, const char* const* argv, std::ostrea
   app.footer(
       "Exit status: 0 success, 1 a floating-point error stopped the run (the outputs get the "
       "state of the last completed step), 2 bad arguments, 3 a file could not be read or "
-      "written.");
+      "written, 4 the processor's floating-point settings were changed (nothing is run).");
 
   ArgumentTexts texts;
   const std::vector<std::string_view> presets = StructureNames(true);

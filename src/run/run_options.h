@@ -15,6 +15,8 @@ inline constexpr int kExitSuccess = 0;
 inline constexpr int kExitStepError = 1;  // a floating-point error stopped the run
 inline constexpr int kExitBadArguments = 2;
 inline constexpr int kExitFileError = 3;  // a file could not be read or written
+// The processor's floating-point settings are not those the arithmetic needs; nothing ran.
+inline constexpr int kExitFpSettings = 4;
 
 // What one batch run does, as the command line asks for it.
 struct RunOptions {

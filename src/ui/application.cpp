@@ -4,6 +4,11 @@
 #include <QCommandLineParser>
 #include <QFont>
 #include <QIcon>
+#include <optional>
+#include <string>
+
+#include "model/fp_check.h"
+#include "ui/window_services.h"
 
 // Resources compiled into a static library must be registered by name, from outside any
 // namespace.
@@ -44,6 +49,13 @@ StartRequest ReadStartArguments(const QStringList& arguments) {
     request.file = files.constFirst();
   }
   return request;
+}
+
+bool CheckFloatingPoint(WindowServices& services) {
+  const std::optional<std::string> fault = FpControlFault();
+  if (!fault) return true;
+  services.showError(nullptr, QString::fromStdString(*fault) + QLatin1Char('.'));
+  return false;
 }
 
 }  // namespace tessaline

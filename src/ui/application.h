@@ -5,6 +5,8 @@
 
 namespace tessaline {
 
+class WindowServices;
+
 // What the command line asks of the window: `tessaline [FILE]`.
 struct StartRequest {
   QString file;   // the taon file to open at start, as Open opens it; empty for none
@@ -19,5 +21,10 @@ StartRequest ReadStartArguments(const QStringList& arguments);
 // the metric-compatible Liberation fonts. Call once the QApplication exists, before the
 // main window is built.
 void PrepareApplication();
+
+// Shows the error box and returns false when the processor's floating-point settings are not
+// the ones the arithmetic needs, which something loaded into the program may have changed;
+// the program then ends before its window is built.
+bool CheckFloatingPoint(WindowServices& services);
 
 }  // namespace tessaline

@@ -14,6 +14,7 @@ int main(int argc, char* argv[]) {
     return 2;
   }
   tessaline::QtWindowServices services;
+  if (!tessaline::CheckFloatingPoint(services)) return 1;
   tessaline::TMainForm form(services);
   form.show();
   if (!request.file.isEmpty()) form.OpenAtStart(request.file);

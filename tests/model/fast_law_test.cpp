@@ -1,6 +1,6 @@
 // The shared evaluation of the law in Step against the literal one in LiteralStep: the same
 // bits after every step, the same error at the same step, and the same argument for every
-// logl and expl.
+// logarithm and exponential.
 
 #include "model/fast_law.h"
 
@@ -28,36 +28,23 @@ using testing::StateBytes;
 using testing::ValueBytes;
 using testing::MessageOf;
 
-// An arithmetic policy that runs unchecked and writes down the argument of every logl and
-// expl call, by its bits.
-struct Recording {
-  static Extended Op(Extended v) { return v; }
-};
-
 struct CallLog {
   std::vector<Extended> ln, exp;
 };
-CallLog* recorded_calls = nullptr;
 
-}  // namespace
-
-namespace law {
-
-template <>
-Extended Ln<Recording>(Extended x) {
-  recorded_calls->ln.push_back(x);
-  return logl(x);
-}
-
-template <>
-Extended Exp<Recording>(Extended x) {
-  recorded_calls->exp.push_back(x);
-  return expl(x);
-}
-
-}  // namespace law
-
-namespace {
+// An arithmetic policy that runs unchecked and writes down the argument of every Ln and Exp
+// call into log.
+struct Recording : Unchecked {
+  static inline CallLog* log = nullptr;
+  static Extended Ln(Extended x) {
+    log->ln.push_back(x);
+    return Unchecked::Ln(x);
+  }
+  static Extended Exp(Extended x) {
+    log->exp.push_back(x);
+    return Unchecked::Exp(x);
+  }
+};
 
 using testing::AllLawChoices;
 using testing::LawChoice;
@@ -153,9 +140,9 @@ std::set<std::string> BitsOf(const std::vector<Extended>& values) {
   return bits;
 }
 
-// Every logl and expl argument of the shared evaluation is one of the literal law, and the
-// other way round but for the exp arguments below kExpIsZeroBelow, which it answers with
-// the +0 that expl gives there: each sharing keeps the product y * ln x that reaches an exp.
+// Every Ln and Exp argument of the shared evaluation is one of the literal law, and the
+// other way round but for the Exp arguments below kExpIsZeroBelow, which it answers with
+// the +0 that Exp gives there: each sharing keeps the product y * ln x that reaches an exp.
 // Where no two distances coincide, each distinct argument is taken only once.
 TEST(FastLaw, TakesEveryLiteralLogAndExpOnceWithTheSameArguments) {
   struct Case {
@@ -177,16 +164,16 @@ TEST(FastLaw, TakesEveryLiteralLogAndExpOnceWithTheSameArguments) {
     SCOPED_TRACE(c.name);
     const int moving = RuleOf(c.law.structure).movingCount;
     CallLog literal, fast;
-    recorded_calls = &literal;
+    Recording::log = &literal;
     TaonArray literal_x{}, literal_y{};
     for (int i = 0; i < moving; ++i) {
       literal_x[i] = law::Force<Recording>(c.state, i, c.law.structure, c.law.form, law::Axis::X);
       literal_y[i] = law::Force<Recording>(c.state, i, c.law.structure, c.law.form, law::Axis::Y);
     }
-    recorded_calls = &fast;
+    Recording::log = &fast;
     const law::StepForces forces =
         law::SharedForces<Recording>(c.state, c.law.structure, c.law.form, moving);
-    recorded_calls = nullptr;
+    Recording::log = nullptr;
 
     for (int i = 0; i < kTaonCount; ++i) {
       EXPECT_EQ(ValueBytes(forces.x[i]), ValueBytes(literal_x[i])) << i;
@@ -197,7 +184,7 @@ TEST(FastLaw, TakesEveryLiteralLogAndExpOnceWithTheSameArguments) {
     for (Extended x : literal.exp) {
       if (x < law::shared::kExpIsZeroBelow) {
         ++answered_without_call;
-        EXPECT_EQ(ValueBytes(expl(x)), ValueBytes(0.0L)) << static_cast<double>(x);
+        EXPECT_EQ(ValueBytes(Unchecked::Exp(x)), ValueBytes(0.0L)) << static_cast<double>(x);
       } else {
         literal_exp_called.push_back(x);
       }

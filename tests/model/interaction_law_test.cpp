@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "model/exp_ln.h"
 #include "model/fp_check.h"
 #include "law_choices.h"
 #include "error_message.h"
@@ -126,7 +127,7 @@ TEST(InteractionLaw, TermsOfTheWorkedExample) {
 // Power is exp(y * ln x) with its roundings, not another way to the same number such as 1/(x*x)
 // for x^-2: the two differ in the last bit here.
 TEST(InteractionLaw, PowerIsExpOfProductWithLogarithm) {
-  EXPECT_EQ(ValueBytes(Power(0.09L, -2.0L)), ValueBytes(expl(logl(0.09L) * -2.0L)));
+  EXPECT_EQ(ValueBytes(Power(0.09L, -2.0L)), ValueBytes(Exp(Ln(0.09L) * -2.0L)));
   EXPECT_NE(ValueBytes(Power(0.09L, -2.0L)), ValueBytes(1.0L / (0.09L * 0.09L)));
 }
 

@@ -15,6 +15,7 @@
 #include "model/time_step.h"
 #include "presets/preset_tables.h"
 #include "run/run_options.h"
+#include "changed_fp_control.h"
 #include "error_message.h"
 #include "run_support.h"
 #include "state_bytes.h"
@@ -179,6 +180,25 @@ TEST(BatchRun, StepErrorStopsWithTheLastCompletedState) {
   EXPECT_EQ(result.stepsDone, failing - 1);
   EXPECT_EQ(run.err.str(), "error at step " + std::to_string(failing) + ": " + message + "\n");
   EXPECT_EQ(StateBytes(result.state), StateBytes(expected));
+}
+
+// Floating-point settings that the arithmetic cannot rely on stop the run before it starts:
+// the message, its own exit status, no step and no output.
+TEST(BatchRun, ChangedFloatingPointSettingsRunNothing) {
+  ScratchFolder folder;
+  const RunOptions options =
+      Parsed({"--preset", "Rocket", "--steps", "10", "--out", folder.Path("never.tess")});
+  const FpControl changed{0x027F, 0x1F80};
+  QuietRun run;
+  BatchResult result;
+  {
+    const testing::ChangedFpControl scope(changed);
+    result = run.Run(options);
+  }
+  EXPECT_EQ(result.exitStatus, kExitFpSettings);
+  EXPECT_EQ(run.err.str(), FpControlFault(changed).value_or("no message") + "\n");
+  EXPECT_EQ(result.stepsDone, 0);
+  EXPECT_TRUE(folder.Names().empty());
 }
 
 // The trace holds every traced state exactly: each number reads back to the same bits.

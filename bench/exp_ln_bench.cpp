@@ -1,0 +1,115 @@
+// Exp and Ln against expl and logl, per call: throughput (independent calls) and latency
+// (each call waits for the one before), on arguments shaped like the law's: exponents in
+// [-11000, 50], half of them below -1000, and logarithms of [1e-3, 1e3], log-uniform. And
+// the accurate path alone, which the fast path's rounding test almost never calls.
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <random>
+#include <vector>
+
+#include "model/exp_ln.h"
+#include "model/exp_ln_core.h"
+#include "model/extended_bits.h"
+
+namespace tessaline {
+namespace {
+
+using Function = Extended (*)(Extended);
+
+const std::vector<Extended>& ExpArguments() {
+  static const std::vector<Extended> xs = [] {
+    std::mt19937_64 random(1);
+    std::uniform_real_distribution<double> far(-11000.0, -1000.0), near(-1000.0, 50.0);
+    std::vector<Extended> v(1 << 14);
+    for (std::size_t i = 0; i < v.size(); ++i) {
+      const Extended x = (i % 2 ? far : near)(random);
+      v[i] = x + x * 0x1p-60L;  // all 64 bits of the significand in use
+    }
+    return v;
+  }();
+  return xs;
+}
+
+const std::vector<Extended>& LnArguments() {
+  static const std::vector<Extended> xs = [] {
+    std::mt19937_64 random(2);
+    std::uniform_real_distribution<double> exponent(-9.9, 9.9);
+    std::vector<Extended> v(1 << 14);
+    for (Extended& x : v) {
+      const Extended y = std::exp2(exponent(random));
+      x = y + y * 0x1p-60L;
+    }
+    return v;
+  }();
+  return xs;
+}
+
+void Throughput(benchmark::State& state, Function f, const std::vector<Extended>& xs) {
+  std::size_t k = 0;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(f(xs[k]));
+    if (++k == xs.size()) k = 0;
+  }
+}
+
+// The result times 0 (an exact 0 for these finite results) is added to the next argument.
+void Latency(benchmark::State& state, Function f, const std::vector<Extended>& xs) {
+  std::size_t k = 0;
+  Extended carry = 0.0L;
+  for (auto _ : state) {
+    carry = f(xs[k] + carry) * 0.0L;
+    if (++k == xs.size()) k = 0;
+  }
+  benchmark::DoNotOptimize(carry);
+}
+
+Extended OurExp(Extended x) { return Exp(x); }
+Extended OurLn(Extended x) { return Ln(x); }
+Extended LibraryExp(Extended x) { return expl(x); }
+Extended LibraryLn(Extended x) { return logl(x); }
+
+void BM_ExpThroughput(benchmark::State& s) { Throughput(s, OurExp, ExpArguments()); }
+void BM_explThroughput(benchmark::State& s) { Throughput(s, LibraryExp, ExpArguments()); }
+void BM_LnThroughput(benchmark::State& s) { Throughput(s, OurLn, LnArguments()); }
+void BM_loglThroughput(benchmark::State& s) { Throughput(s, LibraryLn, LnArguments()); }
+void BM_ExpLatency(benchmark::State& s) { Latency(s, OurExp, ExpArguments()); }
+void BM_explLatency(benchmark::State& s) { Latency(s, LibraryExp, ExpArguments()); }
+void BM_LnLatency(benchmark::State& s) { Latency(s, OurLn, LnArguments()); }
+void BM_loglLatency(benchmark::State& s) { Latency(s, LibraryLn, LnArguments()); }
+
+void BM_ExpAccuratePath(benchmark::State& state) {
+  const std::vector<Extended>& xs = ExpArguments();
+  std::size_t k = 0;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(exp_ln::ExpAccurate(exp_ln::Unpack(BitsOf(xs[k]))));
+    if (++k == xs.size()) k = 0;
+  }
+}
+
+void BM_LnAccuratePath(benchmark::State& state) {
+  const std::vector<Extended>& xs = LnArguments();
+  std::size_t k = 0;
+  for (auto _ : state) {
+    const exp_ln::Unpacked u = exp_ln::Unpack(BitsOf(xs[k]));
+    benchmark::DoNotOptimize(exp_ln::LnAccurate(u, exp_ln::LnFastSplit(u)));
+    if (++k == xs.size()) k = 0;
+  }
+}
+
+BENCHMARK(BM_ExpThroughput);
+BENCHMARK(BM_explThroughput);
+BENCHMARK(BM_LnThroughput);
+BENCHMARK(BM_loglThroughput);
+BENCHMARK(BM_ExpLatency);
+BENCHMARK(BM_explLatency);
+BENCHMARK(BM_LnLatency);
+BENCHMARK(BM_loglLatency);
+BENCHMARK(BM_ExpAccuratePath);
+BENCHMARK(BM_LnAccuratePath);
+
+}  // namespace
+}  // namespace tessaline
+
+BENCHMARK_MAIN();

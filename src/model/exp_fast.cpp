@@ -1,0 +1,11 @@
+#include "model/exp_fast.h"
+
+namespace tessaline::exp_ln {
+
+[[gnu::target("fma"), gnu::flatten]] Scaled ExpFastFma(const Unpacked& x) {
+  return ExpFastWith<FmaProduct>(x);
+}
+
+[[gnu::flatten]] Scaled ExpFastSplit(const Unpacked& x) { return ExpFastWith<SplitProduct>(x); }
+
+}  // namespace tessaline::exp_ln

@@ -1,0 +1,101 @@
+#pragma once
+
+// The fast path of Exp. With k = round(x 2^14 / ln 2), x = k ln2/2^14 + r and |r| <= 2^-15.5:
+//   e^x = 2^(k >> 14) T (1 + p),  T = 2^(i/128) 2^(j/16384),  i, j the 7-bit halves of k mod 2^14,
+//   p = e^r - 1 = r + r^2/2 + r^3 (1/6 + r/24 + r^2/120 + r^3/720),
+// T from two tables of pairs; T r and T r^2/2 as exact products, the rest in doubles.
+// Written for a short chain of dependent operations: k and r come from integer arithmetic,
+// and the sums of the leading terms are exact (FastTwoSum), their errors gathered apart.
+//
+// Error, relative to e^x (u = 2^-53):
+//   r: the step ln2/2^14 held to 2^-176 and |k| < 2^29: r exact to 2^-111;
+//   p: the first term left out, r^7/5040, below 2^-121; the cubic part, below 2^-49.1, in
+//     doubles with a relative error below 5u: 2^-99.8; r^lo's terms beyond r^lo (1 + h + h^2/2),
+//     2^-114; r^2/2 exact but for 2^-130; the cubic part's Estrin form within the 5u;
+//   T: the tables 2 * 2^-106, their product 2^-103; T times the small terms, below 2^-48.9,
+//     rounded: 2^-101.9; the sum of the low parts (below 2^-51): 2^-102.
+// In all below 2^-99; the rounding test takes 2^-96.
+
+#include <cstdint>
+
+#include "model/exp_ln_core.h"
+#include "model/exp_ln_tables.h"
+#include "model/int128.h"
+
+namespace tessaline::exp_ln {
+
+namespace exp_fast {
+
+// r = hi + lo exactly, not normalized: |lo| < 2^-67.
+struct Reduced {
+  double hi, lo;
+  std::int64_t k;
+};
+
+// |x| < 2^-16: no reduction; hi has x's first 53 bits, lo the other 11.
+inline Reduced Small(const Unpacked& x) {
+  const double hi = static_cast<double>(x.m >> 11) * PowerOfTwo(x.e - 52);
+  const double lo = static_cast<double>(x.m & 0x7FF) * PowerOfTwo(x.e - 63);
+  return x.negative ? Reduced{-hi, -lo, 0} : Reduced{hi, lo, 0};
+}
+
+// 2^-16 <= |x| < 2^14, in fixed point with 112 fraction bits: |x| exactly (its last bit is
+// 2^-79 or above), |k| times the step within 2^-112; the sign comes last, with the scale.
+inline Reduced Reduce(const Unpacked& x) {
+  // |x| 2^14/ln2 = m kExpStepsPerUnit 2^(e - 112), rounded to the nearest integer (within
+  // 2^-40 of the nearest: the constant is truncated).
+  const u128 scaled = static_cast<u128>(x.m) * kExpStepsPerUnit;
+  const std::uint64_t twice = static_cast<std::uint64_t>(scaled >> 64) >> (47 - x.e);
+  const auto k = static_cast<std::int64_t>((twice + 1) >> 1);
+  const int shift = x.e + 49;  // 33 to 62
+  const i128 fixed = static_cast<i128>((static_cast<u128>(x.m >> (64 - shift)) << 64) |
+                                       (x.m << shift));
+  const i128 step = (static_cast<i128>(kExpStep.high) << 64) | kExpStep.low;
+  const i128 r = fixed - static_cast<i128>(k) * step -
+                 static_cast<i128>((static_cast<u128>(k) * kExpStep.below) >> 64);
+  // |r| < 2^97: its top 53 bits and the 45 below them, each exact as a double.
+  const auto top = static_cast<std::int64_t>(r >> 45);
+  const auto rest = static_cast<std::int64_t>(r & ((static_cast<i128>(1) << 45) - 1));
+  const double scale = x.negative ? -0x1p-67 : 0x1p-67;
+  return {static_cast<double>(top) * scale, static_cast<double>(rest) * (scale * 0x1p-45),
+          x.negative ? -k : k};
+}
+
+constexpr double kSixth = 0x1.5555555555555p-3;
+constexpr double kTwentyFourth = 0x1.5555555555555p-5;
+constexpr double kOneHundredTwentieth = 0x1.1111111111111p-7;
+constexpr double kSevenHundredTwentieth = 0x1.6c16c16c16c17p-10;
+
+}  // namespace exp_fast
+
+// The fast path with the exact product P.
+template <class P>
+Scaled ExpFastWith(const Unpacked& x) {
+  using namespace exp_fast;
+  const Reduced r = x.e < -16 ? Small(x) : Reduce(x);
+  const int index = static_cast<int>(r.k & 0x3FFF);
+  const DoubleDouble& coarse = kExp2Coarse[index >> 7];
+  const DoubleDouble& fine = kExp2Fine[index & 127];
+  DoubleDouble t = P::TwoProd(coarse.hi, fine.hi);  // T, not normalized: |t.lo| < 2^-51 t.hi
+  t.lo += coarse.hi * fine.lo + coarse.lo * fine.hi;
+
+  const double h = r.hi;
+  const DoubleDouble square = P::TwoProd(h, h);
+  const double half_square = 0.5 * square.hi;
+  const double cubic = (square.hi * h) * ((kSixth + h * kTwentyFourth) +
+                                          square.hi * (kOneHundredTwentieth +
+                                                       h * kSevenHundredTwentieth));
+  // p - h - half_square; r.lo enters as r.lo (1 + h + h^2/2).
+  const double rest = (r.lo + (h + half_square) * r.lo) + (0.5 * square.lo + cubic);
+
+  // T (1 + p) = T.hi + T.hi h + T.hi half_square + T.hi rest + T.lo (1 + p)
+  const DoubleDouble first = P::TwoProd(t.hi, h);
+  const DoubleDouble second = P::TwoProd(t.hi, half_square);
+  const DoubleDouble s1 = FastTwoSum(t.hi, first.hi);
+  const DoubleDouble s2 = FastTwoSum(s1.hi, second.hi);
+  const double lo = ((s1.lo + s2.lo) + (first.lo + second.lo)) +
+                    (t.hi * rest + (t.lo + t.lo * (h + half_square)));
+  return {{s2.hi, lo}, static_cast<int>(r.k >> 14)};
+}
+
+}  // namespace tessaline::exp_ln

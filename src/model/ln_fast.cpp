@@ -1,0 +1,13 @@
+#include "model/ln_fast.h"
+
+namespace tessaline::exp_ln {
+
+[[gnu::target("fma"), gnu::flatten]] DoubleDouble LnFastFma(const Unpacked& x) {
+  return LnFastWith<FmaProduct>(x);
+}
+
+[[gnu::flatten]] DoubleDouble LnFastSplit(const Unpacked& x) {
+  return LnFastWith<SplitProduct>(x);
+}
+
+}  // namespace tessaline::exp_ln

@@ -1,0 +1,99 @@
+#pragma once
+
+// The fast path of Ln. With x = m 2^e, m in [1, 2), and two factors c1, c2 of few bits from
+// tables, r = m c1 c2 - 1 is exact in 128-bit integers and |r| <= 2^-14.96:
+//   ln x = e ln2 - ln c1 - ln c2 + ln(1 + r),
+//   ln(1 + r) = r - r^2/2 + r^3/3 + r^4 (-1/4 + r/5 - r^2/6 + r^3/7),
+// e ln2 in three parts, the first product exact; ln c1 and ln c2 from tables of pairs; r^2/2
+// and r^3/3 from exact products, the rest in doubles. Written for a short chain of dependent
+// operations: the leading terms are summed exactly (FastTwoSum, TwoSum), their errors
+// gathered apart. Where x is near 1, e = 0 and c1 = 1, and c2 = 1 when |x - 1| < 2^-15: no
+// term is large beside the result.
+//
+// Error, relative to ln x (u = 2^-53):
+//   ln(1 + r): the terms left out, r^8/8 and beyond, below 2^-107.7 |r|, and h^4 l, 2^-126;
+//     the quartic part, r^4/4 within 4u, u |r|^4: 2^-97.9 |r|; the cubic part's rounded
+//     products, 2^-105 |r|;
+//   e = 0, c1 = c2 = 1: the result is ln(1 + r), within 2^-97.8;
+//   e = 0, c2 != 1: |ln c2| >= 2^-14.01 and |ln(1 + r)| <= 2^-14.96, so |ln x| >= |ln c2| / 2.1,
+//     and the tables' 2^-106 and the low parts' sum give below 2^-97.5;
+//   e != 0: |ln x| >= 0.34 and every term below 3 |ln x| in all: below 2^-100.
+// The rounding test takes 2^-95.
+
+#include <cstdint>
+
+#include "model/exp_ln_core.h"
+#include "model/exp_ln_tables.h"
+#include "model/int128.h"
+
+namespace tessaline::exp_ln {
+
+namespace ln_fast {
+
+constexpr double kFifth = 0x1.999999999999ap-3;
+constexpr double kSixth = 0x1.5555555555555p-3;
+constexpr double kSeventh = 0x1.2492492492492p-3;
+
+// r = hi + lo exactly, not normalized (0 <= lo < 2^-66), with the tables' rows and the
+// exponent of m / 2 when up.
+struct Reduction {
+  double hi, lo;
+  const LnCoarse* coarse;
+  const LnFine* fine;
+  int e;
+};
+
+inline Reduction Reduce(const Unpacked& x) {
+  const LnCoarse& coarse = kLnCoarse[(x.m >> 56) & 127];
+  // m' c1 = base / 2^73: m has 63 fraction bits, c1024 10.
+  const u128 base = static_cast<u128>(x.m) * coarse.c1024;
+  const i128 r1 = static_cast<i128>(base) - (static_cast<i128>(1) << 73);
+  const int j = static_cast<int>((r1 + (static_cast<i128>(1) << 58)) >> 59);
+  const LnFine& fine = kLnFine[j + 128];
+  // Below 2^95, and r2 = d / 2^93 below 2^-14.96: |d| < 2^78.1.
+  const i128 d = static_cast<i128>(base * fine.c2p20) - (static_cast<i128>(1) << 93);
+  const auto top = static_cast<std::int64_t>(d >> 27);
+  const auto rest = static_cast<std::int64_t>(d & ((1 << 27) - 1));
+  return {static_cast<double>(top) * 0x1p-66, static_cast<double>(rest) * 0x1p-93, &coarse,
+          &fine, x.e + coarse.up};
+}
+
+}  // namespace ln_fast
+
+// The fast path with the exact product P.
+template <class P>
+DoubleDouble LnFastWith(const Unpacked& x) {
+  using namespace ln_fast;
+  const Reduction red = Reduce(x);
+  const double e = red.e;
+  const DoubleDouble t1 = red.coarse->minus_ln_c, t2 = red.fine->minus_ln_c;
+
+  // e ln2 - ln c1, exactly as three doubles.
+  const DoubleDouble middle = P::TwoProd(e, kLn2Parts[1]);
+  const DoubleDouble u1 = FastTwoSum(e * kLn2Parts[0], t1.hi);
+  const DoubleDouble u2 = FastTwoSum(u1.hi, middle.hi);
+
+  // ln(1 + r): r - r^2/2 + r^3/3 + quartic, h = r.hi, l = r.lo; l enters as l/(1 + h),
+  // l (1 - h + h^2 - h^3), since |h^3 l| is up to 2^-111.
+  const double h = red.hi, l = red.lo;
+  const DoubleDouble square = P::TwoProd(h, h);
+  const DoubleDouble cube = P::TwoProd(square.hi, h);
+  const DoubleDouble third = P::TwoProd(cube.hi, kThird.hi);
+  const double cube_rest = third.lo + cube.hi * kThird.lo +
+                           (cube.lo + square.lo * h) * kThird.hi + (square.hi - cube.hi) * l;
+  const double quartic = (square.hi * square.hi) *
+                         ((-0.25 + h * kFifth) + square.hi * (-kSixth + h * kSeventh));
+
+  // -ln c2 + h - h^2/2 + h^3/3, exactly as four doubles.
+  const DoubleDouble v1 = TwoSum(t2.hi, h);
+  const DoubleDouble v2 = FastTwoSum(v1.hi, -0.5 * square.hi);
+  const DoubleDouble v3 = FastTwoSum(v2.hi, third.hi);
+  const DoubleDouble w = TwoSum(u2.hi, v3.hi);
+
+  const double lo = ((u1.lo + u2.lo) + (middle.lo + e * kLn2Parts[2])) + (t1.lo + t2.lo) +
+                    ((v1.lo + v2.lo) + (v3.lo + w.lo)) +
+                    ((l - 0.5 * square.lo - h * l) + (cube_rest + quartic));
+  return {w.hi, lo};
+}
+
+}  // namespace tessaline::exp_ln

@@ -1,0 +1,559 @@
+// Exp and Ln against MPFR, which rounds e^x and ln x correctly to the 80-bit format (64
+// bits, its exponent range, subnormals on their grid): every result the same bits, over the
+// arguments that are hard for each function and those the law gives; the fast paths within
+// their stated error bounds and the same with FMA and without; the accurate path right on
+// its own; the special values and their flags as the table of logl and expl.
+
+#include "model/exp_ln.h"
+
+#include <gtest/gtest.h>
+#include <mpfr.h>
+
+#include <cfenv>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <iostream>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "model/arithmetic.h"
+#include "model/exp_ln_core.h"
+#include "model/exp_ln_special.h"
+#include "model/extended_bits.h"
+#include "model/law_terms.h"
+#include "model/time_step.h"
+#include "presets/preset_tables.h"
+#include "state_bytes.h"
+
+namespace tessaline {
+namespace {
+
+using testing::Hex;
+using testing::SameBits;
+using testing::ValueBytes;
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr int kCountDivisor = 8;  // the sanitizers' build runs the core several times slower
+#else
+constexpr int kCountDivisor = 1;
+#endif
+
+int Scaled(int count) { return count / kCountDivisor; }
+
+enum class Function { Exp, Ln };
+
+const char* NameOf(Function f) { return f == Function::Exp ? "Exp" : "Ln"; }
+
+Extended Ours(Function f, Extended x) { return f == Function::Exp ? Exp(x) : Ln(x); }
+
+// MPFR's value at 64 bits, rounded to nearest-even once, then put on the subnormal grid.
+Extended Judge(Function f, Extended x) {
+  mpfr_set_emin(-16444);  // MPFR's exponents count from 0.5: 2^-16445 is 0.5 * 2^-16444
+  mpfr_set_emax(16384);
+  mpfr_t v;
+  mpfr_init2(v, 64);
+  mpfr_set_ld(v, x, MPFR_RNDN);
+  int ternary = f == Function::Exp ? mpfr_exp(v, v, MPFR_RNDN) : mpfr_log(v, v, MPFR_RNDN);
+  ternary = mpfr_subnormalize(v, ternary, MPFR_RNDN);
+  const Extended r = mpfr_get_ld(v, MPFR_RNDN);
+  mpfr_clear(v);
+  return r;
+}
+
+std::string Describe(Function f, Extended x) {
+  return std::string(NameOf(f)) + "(" + Hex(ValueBytes(x)) + ")";
+}
+
+// Expects our result to be MPFR's for every argument; stops after a few differences.
+void ExpectJudged(Function f, const std::vector<Extended>& arguments) {
+  int wrong = 0;
+  for (Extended x : arguments) {
+    const Extended ours = Ours(f, x), judged = Judge(f, x);
+    if (SameBits(ours, judged)) continue;
+    ADD_FAILURE() << Describe(f, x) << " = " << Hex(ValueBytes(ours)) << ", correctly rounded "
+                  << Hex(ValueBytes(judged));
+    if (++wrong == 5) return;
+  }
+}
+
+Extended Make(bool negative, int exponent_field, std::uint64_t significand) {
+  return FromBits(negative, exponent_field, significand);
+}
+
+// Random arguments from one seed.
+struct Generator {
+  std::mt19937_64 random;
+
+  explicit Generator(std::uint64_t seed) : random(seed) {}
+
+  std::uint64_t Bits() { return random(); }
+  int Between(int low, int high) { return std::uniform_int_distribution<int>(low, high)(random); }
+  // Of magnitude 2^e, e in [low, high], with a random significand.
+  Extended Magnitude(int low, int high, bool negative) {
+    return Make(negative, Between(low, high) + kExponentBias, Bits() | kIntegerBit);
+  }
+  Extended Signed(int low, int high) { return Magnitude(low, high, Bits() & 1); }
+  // Uniform in [a, b], with all 64 bits of the significand random.
+  Extended Uniform(Extended a, Extended b) {
+    const Extended u = static_cast<Extended>(Bits()) * 0x1p-64L;
+    return a + (b - a) * u;
+  }
+  // The k-th neighbour of x, k ulps up (k may be negative), within one binade.
+  static Extended Neighbour(Extended x, std::int64_t k) {
+    ExtendedBits b = BitsOf(x);
+    b.significand += static_cast<std::uint64_t>(k);
+    return FromBits(b);
+  }
+};
+
+// ---- Exp ----
+
+TEST(ExpAgainstMpfr, RandomOverTheWholeRange) {
+  Generator g(1);
+  std::vector<Extended> xs;
+  // Every finite normal number, most of which give 1, 0 or +inf ...
+  for (int i = 0; i < Scaled(50000); ++i)
+    xs.push_back(Make(g.Bits() & 1, g.Between(1, 0x7FFE), g.Bits() | kIntegerBit));
+  // ... and every magnitude whose e^x is neither, log-uniform and uniform.
+  for (int i = 0; i < Scaled(250000); ++i) xs.push_back(g.Signed(-68, 13));
+  for (int i = 0; i < Scaled(200000); ++i) xs.push_back(g.Uniform(-11400.0L, 11357.0L));
+  ExpectJudged(Function::Exp, xs);
+}
+
+// ln of the largest finite value, 11356.52...: the last arguments with a finite e^x.
+TEST(ExpAgainstMpfr, NearTheOverflowThreshold) {
+  Generator g(2);
+  const Extended threshold = 0xb.17217f7d1cf79abp+10L;
+  std::vector<Extended> xs;
+  for (int k = -20000; k <= 20000; ++k) xs.push_back(Generator::Neighbour(threshold, k));
+  for (int i = 0; i < Scaled(40000); ++i) xs.push_back(g.Uniform(11356.0L, 11357.0L));
+  ExpectJudged(Function::Exp, xs);
+  EXPECT_TRUE(std::isinf(Exp(Generator::Neighbour(threshold, 1))));
+  EXPECT_FALSE(std::isinf(Exp(threshold)));
+}
+
+// e^x is subnormal for x below ln 2^-16382 = -11355.137, and rounds to 0 below
+// ln 2^-16446 = -11399.498, half the least subnormal.
+TEST(ExpAgainstMpfr, AcrossTheSubnormalRangeAndItsBoundaries) {
+  Generator g(3);
+  std::vector<Extended> xs;
+  for (int i = 0; i < Scaled(150000); ++i) xs.push_back(g.Uniform(-11400.5L, -11355.0L));
+  const Extended boundaries[] = {
+      -0xb.17217f7d1cf79acp+10L,  // about ln 2^-16382, the least normal
+      -0xb.1a7abe2c8dd7e2ap+10L,  // about ln 2^-16445, the least subnormal
+      -0xb.21c4a4ad35c5e28p+10L,  // about ln 2^-16446, half of it
+      -0xb.13c1212e7bd5532p+10L,  // about ln 2^-16381
+  };
+  for (Extended b : boundaries)
+    for (int k = -5000; k <= 5000; ++k) xs.push_back(Generator::Neighbour(b, k));
+  ExpectJudged(Function::Exp, xs);
+}
+
+// |x| near 2^-64, where e^x is 1 + x within a unit: 1 + 2^-64 is the midpoint above 1 and
+// 1 - 2^-65 the one below; a hard case for every rounding test.
+TEST(ExpAgainstMpfr, TinyArguments) {
+  Generator g(4);
+  std::vector<Extended> xs;
+  for (int i = 0; i < Scaled(100000); ++i) xs.push_back(g.Signed(-90, -16));
+  for (int e = -80; e <= -16; ++e) {
+    for (bool negative : {false, true}) {
+      const Extended p = Make(negative, e + kExponentBias, kIntegerBit);
+      const Extended below = Make(negative, e - 1 + kExponentBias, ~0ULL);
+      for (int k = 0; k <= 200; ++k) {
+        xs.push_back(Generator::Neighbour(p, k));
+        xs.push_back(Generator::Neighbour(below, -k));
+      }
+    }
+  }
+  for (int i = 0; i < Scaled(20000); ++i) xs.push_back(Make(g.Bits() & 1, 0, g.Bits()));
+  ExpectJudged(Function::Exp, xs);
+}
+
+// ---- Ln ----
+
+TEST(LnAgainstMpfr, RandomOverTheWholeRange) {
+  Generator g(11);
+  std::vector<Extended> xs;
+  for (int i = 0; i < Scaled(300000); ++i)
+    xs.push_back(Make(false, g.Between(1, 0x7FFE), g.Bits() | kIntegerBit));
+  // The law's scale.
+  for (int i = 0; i < Scaled(200000); ++i) xs.push_back(g.Magnitude(-10, 10, false));
+  ExpectJudged(Function::Ln, xs);
+}
+
+// Near 1 no term may be large beside ln x: x = 1 + k 2^-63 and 1 - k 2^-64 for the first
+// units, and at every distance 2^-j on both sides.
+TEST(LnAgainstMpfr, NearOneOnBothSidesDownToOneUnit) {
+  Generator g(12);
+  std::vector<Extended> xs;
+  const Extended below_one = Make(false, kExponentBias - 1, ~0ULL);  // 1 - 2^-64
+  for (int k = 1; k <= 10000; ++k) {
+    xs.push_back(Generator::Neighbour(1.0L, k));
+    xs.push_back(Generator::Neighbour(below_one, 1 - k));
+  }
+  for (int i = 0; i < Scaled(60000); ++i) {
+    const Extended d = g.Magnitude(-64, -1, false);
+    xs.push_back(1.0L + d);
+    xs.push_back(1.0L - d / 2);
+  }
+  ExpectJudged(Function::Ln, xs);
+}
+
+TEST(LnAgainstMpfr, SubnormalArguments) {
+  Generator g(13);
+  std::vector<Extended> xs;
+  for (int i = 0; i < Scaled(100000); ++i)
+    xs.push_back(Make(false, 0, g.Bits() >> g.Between(1, 63)));
+  for (int shift = 1; shift <= 63; ++shift) xs.push_back(Make(false, 0, kIntegerBit >> shift));
+  ExpectJudged(Function::Ln, xs);
+}
+
+// x = 2^e, whose ln is e ln 2, and its neighbours.
+TEST(LnAgainstMpfr, PowersOfTwoAndTheirNeighbours) {
+  std::vector<Extended> xs;
+  for (int field = 1; field <= 0x7FFE; ++field) {
+    const Extended p = Make(false, field, kIntegerBit);
+    for (int k = 0; k <= 3; ++k) xs.push_back(Generator::Neighbour(p, k));
+    if (field > 1) xs.push_back(Generator::Neighbour(Make(false, field - 1, ~0ULL), -1));
+  }
+  ExpectJudged(Function::Ln, xs);
+}
+
+// ---- The law's own arguments ----
+
+// Writes down the argument of every Ln and Exp call of the literal law.
+struct RecordingArithmetic : Unchecked {
+  static inline std::vector<Extended>* ln = nullptr;
+  static inline std::vector<Extended>* exp = nullptr;
+  static Extended Ln(Extended x) {
+    ln->push_back(x);
+    return Unchecked::Ln(x);
+  }
+  static Extended Exp(Extended x) {
+    exp->push_back(x);
+    return Unchecked::Exp(x);
+  }
+};
+
+struct LawArguments {
+  std::vector<Extended> ln, exp;
+};
+
+// The arguments of the literal law's forces at every 50th of 1500 steps from four presets.
+const LawArguments& RecordedLawArguments() {
+  static const LawArguments recorded = [] {
+    LawArguments a;
+    RecordingArithmetic::ln = &a.ln;
+    RecordingArithmetic::exp = &a.exp;
+    for (Structure structure : {Structure::ReversibleRotor, Structure::Rocket, Structure::BaronM,
+                                Structure::ElementarySwifter}) {
+      TaonState state;
+      LoadPresetIntoState(*PresetFor(structure), state);
+      StepOptions options = DefaultStepOptions();
+      options.structure = structure;
+      const int moving = RuleOf(structure).movingCount;
+      for (int step = 0; step < 1500; ++step) {
+        if (step % 50 == 0)
+          for (int i = 0; i < moving; ++i)
+            for (law::Axis axis : {law::Axis::X, law::Axis::Y})
+              law::Force<RecordingArithmetic>(state, i, structure, options.form, axis);
+        Step(state, options);
+      }
+    }
+    RecordingArithmetic::ln = RecordingArithmetic::exp = nullptr;
+    return a;
+  }();
+  return recorded;
+}
+
+// How many of the arguments the fast path's rounding test leaves to the accurate path.
+int AccurateCount(Function f, const std::vector<Extended>& xs) {
+  int count = 0;
+  for (Extended x : xs) {
+    const ExtendedBits b = BitsOf(x);
+    if (f == Function::Exp ? exp_ln::ExpSpecial(b).has_value() : exp_ln::LnSpecial(b).has_value())
+      continue;
+    const exp_ln::Unpacked u = exp_ln::Unpack(b);
+    const exp_ln::Rounded r =
+        f == Function::Exp
+            ? exp_ln::RoundFast(exp_ln::ExpFastSplit(u), exp_ln::kExpErrorBits)
+            : exp_ln::RoundFast({exp_ln::LnFastSplit(u), 0}, exp_ln::kLnErrorBits);
+    count += !r.decided;
+  }
+  return count;
+}
+
+TEST(LawArgumentsAgainstMpfr, EveryRecordedLn) {
+  const std::vector<Extended>& xs = RecordedLawArguments().ln;
+  ASSERT_GT(xs.size(), 10000u);
+  ExpectJudged(Function::Ln, xs);
+  std::cout << xs.size() << " recorded Ln arguments, " << AccurateCount(Function::Ln, xs)
+            << " taken by the accurate path\n";
+}
+
+TEST(LawArgumentsAgainstMpfr, EveryRecordedExp) {
+  const std::vector<Extended>& xs = RecordedLawArguments().exp;
+  ASSERT_GT(xs.size(), 10000u);
+  ExpectJudged(Function::Exp, xs);
+  std::cout << xs.size() << " recorded Exp arguments, " << AccurateCount(Function::Exp, xs)
+            << " taken by the accurate path\n";
+}
+
+// ---- The paths on their own ----
+
+// The relative error of a fast value, in MPFR at 300 bits, as a power of 2.
+double Log2RelativeError(Function f, Extended x, const exp_ln::DoubleDouble& v, int exponent) {
+  mpfr_t exact, fast;
+  mpfr_inits2(300, exact, fast, static_cast<mpfr_ptr>(nullptr));
+  mpfr_set_ld(exact, x, MPFR_RNDN);
+  if (f == Function::Exp)
+    mpfr_exp(exact, exact, MPFR_RNDN);
+  else
+    mpfr_log(exact, exact, MPFR_RNDN);
+  mpfr_set_d(fast, v.hi, MPFR_RNDN);
+  mpfr_add_d(fast, fast, v.lo, MPFR_RNDN);
+  mpfr_mul_2si(fast, fast, exponent, MPFR_RNDN);
+  mpfr_sub(fast, fast, exact, MPFR_RNDN);
+  mpfr_div(fast, fast, exact, MPFR_RNDN);
+  const double e = std::fabs(mpfr_get_d(fast, MPFR_RNDN));
+  mpfr_clears(exact, fast, static_cast<mpfr_ptr>(nullptr));
+  return e == 0 ? -1000.0 : std::log2(e);
+}
+
+// Arguments for the paths alone: the fast paths' whole domain, near 1 for Ln.
+std::vector<Extended> PathArguments(Function f, int count, std::uint64_t seed) {
+  Generator g(seed);
+  std::vector<Extended> xs;
+  for (int i = 0; i < count; ++i) {
+    if (f == Function::Exp) {
+      xs.push_back(i % 2 ? g.Signed(-68, 12) : g.Uniform(-11399.0L, 11356.0L));
+    } else {
+      const Extended x = i % 3 == 0   ? 1.0L + g.Signed(-64, -2)
+                         : i % 3 == 1 ? Make(false, g.Between(1, 0x7FFE), g.Bits() | kIntegerBit)
+                                      : g.Magnitude(-12, 12, false);
+      if (x != 1.0L) xs.push_back(x);
+    }
+  }
+  return xs;
+}
+
+TEST(FastPaths, StayWithinTheirStatedErrorBounds) {
+  for (Function f : {Function::Exp, Function::Ln}) {
+    const int bound = f == Function::Exp ? exp_ln::kExpErrorBits : exp_ln::kLnErrorBits;
+    double worst = -1000.0;
+    Extended worst_x = 0;
+    for (Extended x : PathArguments(f, Scaled(60000), 21)) {
+      const exp_ln::Unpacked u = exp_ln::Unpack(BitsOf(x));
+      double e;
+      if (f == Function::Exp) {
+        const exp_ln::Scaled s = exp_ln::ExpFastSplit(u);
+        e = Log2RelativeError(f, x, s.v, s.exponent);
+      } else {
+        e = Log2RelativeError(f, x, exp_ln::LnFastSplit(u), 0);
+      }
+      if (e > worst) {
+        worst = e;
+        worst_x = x;
+      }
+    }
+    EXPECT_LT(worst, -bound) << NameOf(f) << " at " << Hex(ValueBytes(worst_x));
+    std::cout << NameOf(f) << ": largest relative error of the fast path 2^" << worst
+              << ", bound 2^-" << bound << "\n";
+  }
+}
+
+// The path in use is the one this processor calls for; CTest runs the suite once more under
+// qemu-x86_64 with a processor that has no FMA and says so through TESSALINE_EXPECT_FMA.
+TEST(FastPaths, TheProductIsChosenByTheProcessor) {
+  const char* expected = std::getenv("TESSALINE_EXPECT_FMA");
+  if (!expected) GTEST_SKIP() << "TESSALINE_EXPECT_FMA not set";
+  EXPECT_EQ(exp_ln::HasFma(), std::string(expected) == "1");
+}
+
+TEST(FastPaths, GiveTheSamePairsWithFmaAndWithout) {
+  if (!exp_ln::HasFma()) GTEST_SKIP() << "no FMA on this processor";
+  for (Function f : {Function::Exp, Function::Ln}) {
+    int differ = 0;
+    for (Extended x : PathArguments(f, Scaled(200000), 22)) {
+      const exp_ln::Unpacked u = exp_ln::Unpack(BitsOf(x));
+      exp_ln::Scaled a, b;
+      if (f == Function::Exp) {
+        a = exp_ln::ExpFastFma(u);
+        b = exp_ln::ExpFastSplit(u);
+      } else {
+        a.v = exp_ln::LnFastFma(u);
+        b.v = exp_ln::LnFastSplit(u);
+      }
+      const bool same = std::memcmp(&a.v, &b.v, sizeof a.v) == 0 && a.exponent == b.exponent;
+      if (!same && differ++ < 5) ADD_FAILURE() << Describe(f, x);
+    }
+  }
+}
+
+// The accurate path decides each of these by itself, as MPFR does; the fast path rarely
+// leaves one to it, so it is run here on every argument.
+TEST(AccuratePath, AloneGivesTheCorrectlyRoundedResult) {
+  for (Function f : {Function::Exp, Function::Ln}) {
+    std::vector<Extended> xs = PathArguments(f, Scaled(20000), 23);
+    // The hardest of the near-midpoint cases of each.
+    if (f == Function::Exp) {
+      xs.insert(xs.end(), {0x1p-64L, -0x1p-65L, 0x1p-63L, -0x1p-64L});
+    } else {
+      xs.insert(xs.end(), {Make(false, kExponentBias - 1, ~0ULL - 1),  // 1 - 2^-63
+                           Generator::Neighbour(1.0L, 1), Generator::Neighbour(1.0L, 2)});
+    }
+    int wrong = 0;
+    for (Extended x : xs) {
+      const exp_ln::Unpacked u = exp_ln::Unpack(BitsOf(x));
+      const exp_ln::Rounded r = f == Function::Exp
+                                    ? exp_ln::ExpAccurate(u)
+                                    : exp_ln::LnAccurate(u, exp_ln::LnFastSplit(u));
+      const Extended judged = Judge(f, x);
+      const Extended ours = r.overflow ? HUGE_VALL
+                                       : Make(f == Function::Ln && u.e < 0, r.exponent_field,
+                                              r.significand);
+      if ((!r.decided || !SameBits(ours, judged)) && wrong++ < 5)
+        ADD_FAILURE() << Describe(f, x) << " accurate " << Hex(ValueBytes(ours))
+                      << (r.decided ? "" : " undecided") << ", correctly rounded "
+                      << Hex(ValueBytes(judged));
+    }
+  }
+}
+
+// ---- Special values and flags ----
+
+constexpr int kNone = 0;
+constexpr int kDivByZero = FE_DIVBYZERO;
+constexpr int kInvalid = FE_INVALID;
+constexpr int kOverflow = FE_OVERFLOW;
+
+struct FlagCase {
+  const char* name;
+  Function function;
+  std::uint16_t sign_exponent;
+  std::uint64_t significand;
+  std::uint16_t result_sign_exponent;
+  std::uint64_t result_significand;
+  int flags;  // exactly these of division by zero, invalid and overflow
+};
+
+constexpr std::uint64_t kI = kIntegerBit;
+constexpr std::uint64_t kIndefinite = kIntegerBit | kQuietBit;
+
+// What expl and logl give on this machine's x87, but for the rounding of finite results.
+constexpr FlagCase kFlagCases[] = {
+    {"Ln_PlusZero", Function::Ln, 0x0000, 0, 0xFFFF, kI, kDivByZero},
+    {"Ln_MinusZero", Function::Ln, 0x8000, 0, 0xFFFF, kI, kDivByZero},
+    {"Ln_MinusOne", Function::Ln, 0xBFFF, kI, 0x7FFF, kIndefinite, kInvalid},
+    {"Ln_MinusSubnormal", Function::Ln, 0x8000, 1, 0x7FFF, kIndefinite, kInvalid},
+    {"Ln_MinusInfinity", Function::Ln, 0xFFFF, kI, 0x7FFF, kIndefinite, kInvalid},
+    {"Ln_PlusInfinity", Function::Ln, 0x7FFF, kI, 0x7FFF, kI, kNone},
+    {"Ln_One", Function::Ln, 0x3FFF, kI, 0x0000, 0, kNone},
+    {"Ln_QuietNaN", Function::Ln, 0x7FFF, kIndefinite | 1, 0x7FFF, kIndefinite | 1, kNone},
+    {"Ln_NegativeQuietNaN", Function::Ln, 0xFFFF, kIndefinite | 0x123, 0xFFFF,
+     kIndefinite | 0x123, kNone},
+    {"Ln_SignallingNaN", Function::Ln, 0x7FFF, kI | 1, 0x7FFF, kIndefinite | 1, kInvalid},
+    {"Ln_NegativeSignallingNaN", Function::Ln, 0xFFFF, kI | 5, 0xFFFF, kIndefinite | 5,
+     kInvalid},
+    {"Ln_Unnormal", Function::Ln, 0x3FFF, kQuietBit, 0xFFFF, kIndefinite, kInvalid},
+    {"Ln_UnnormalZero", Function::Ln, 0x3FFF, 0, 0xFFFF, kIndefinite, kInvalid},
+    {"Ln_PseudoInfinity", Function::Ln, 0x7FFF, 0, 0xFFFF, kIndefinite, kInvalid},
+    {"Ln_PseudoNaN", Function::Ln, 0x7FFF, kQuietBit, 0xFFFF, kIndefinite, kInvalid},
+    // The value of 2^-16382, as the x87 reads a pseudo-denormal: ln 2^-16382.
+    {"Ln_PseudoDenormal", Function::Ln, 0x0000, kI, 0xC00C, 0xB16C8C671210EB30, kNone},
+    {"Ln_LargestFinite", Function::Ln, 0x7FFE, ~0ULL, 0x400C, 0xB17217F7D1CF79AC, kNone},
+    {"Exp_PlusInfinity", Function::Exp, 0x7FFF, kI, 0x7FFF, kI, kNone},
+    {"Exp_MinusInfinity", Function::Exp, 0xFFFF, kI, 0x0000, 0, kNone},
+    {"Exp_PlusZero", Function::Exp, 0x0000, 0, 0x3FFF, kI, kNone},
+    {"Exp_MinusZero", Function::Exp, 0x8000, 0, 0x3FFF, kI, kNone},
+    {"Exp_QuietNaN", Function::Exp, 0x7FFF, kIndefinite | 1, 0x7FFF, kIndefinite | 1, kNone},
+    {"Exp_NegativeQuietNaN", Function::Exp, 0xFFFF, kIndefinite | 0x123, 0xFFFF,
+     kIndefinite | 0x123, kNone},
+    {"Exp_SignallingNaN", Function::Exp, 0x7FFF, kI | 1, 0x7FFF, kIndefinite | 1, kInvalid},
+    {"Exp_NegativeSignallingNaN", Function::Exp, 0xFFFF, kI | 5, 0xFFFF, kIndefinite | 5,
+     kInvalid},
+    {"Exp_Unnormal", Function::Exp, 0x3FFF, kQuietBit, 0xFFFF, kIndefinite, kInvalid},
+    {"Exp_PseudoInfinity", Function::Exp, 0x7FFF, 0, 0xFFFF, kIndefinite, kInvalid},
+    {"Exp_PseudoNaN", Function::Exp, 0x7FFF, kQuietBit, 0xFFFF, kIndefinite, kInvalid},
+    {"Exp_PseudoDenormal", Function::Exp, 0x0000, kI | 0x123, 0x3FFF, kI, kNone},
+    {"Exp_LargestFinite", Function::Exp, 0x7FFE, ~0ULL, 0x7FFF, kI, kOverflow},
+    {"Exp_11357", Function::Exp, 0x400C, 11357ULL << 50, 0x7FFF, kI, kOverflow},
+    {"Exp_FirstOverflowing", Function::Exp, 0x400C, 0xB17217F7D1CF79AC, 0x7FFF, kI, kOverflow},
+    {"Exp_LastFinite", Function::Exp, 0x400C, 0xB17217F7D1CF79AB, 0x7FFE, 0xFFFFFFFFFFFFCD87,
+     kNone},
+    {"Exp_Minus11400", Function::Exp, 0xC00C, 11400ULL << 50, 0x0000, 0, kNone},
+    {"Exp_Minus20000", Function::Exp, 0xC00D, 0x9C40000000000000, 0x0000, 0, kNone},
+    {"Exp_MinusLargestFinite", Function::Exp, 0xFFFE, ~0ULL, 0x0000, 0, kNone},
+    {"Exp_Minus11356_52", Function::Exp, 0xC00C, 0xB17217F7D1CF79AC, 0x0000,
+     0x1FFFFFFFFFFFFE4F, kNone},
+};
+
+class FlagTable : public ::testing::TestWithParam<FlagCase> {};
+
+TEST_P(FlagTable, GivesTheResultBitsAndExactlyTheFaultFlagsOfTheCLibrary) {
+  const FlagCase& c = GetParam();
+  const Extended x = FromBits(ExtendedBits{c.significand, c.sign_exponent});
+  std::feclearexcept(FE_ALL_EXCEPT);
+  Extended r = Ours(c.function, x);
+  Settle(r);
+  const int flags = std::fetestexcept(kFaultFlags);
+  const Extended expected = FromBits(ExtendedBits{c.result_significand, c.result_sign_exponent});
+  EXPECT_EQ(Hex(ValueBytes(r)), Hex(ValueBytes(expected)));
+  EXPECT_EQ(flags, c.flags);
+}
+
+INSTANTIATE_TEST_SUITE_P(SpecialValues, FlagTable, ::testing::ValuesIn(kFlagCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// No ordinary argument raises a fault flag, however near the ends of the range.
+TEST(Flags, NoOrdinaryArgumentRaisesAFault) {
+  Generator g(31);
+  for (Function f : {Function::Exp, Function::Ln}) {
+    for (Extended x : PathArguments(f, Scaled(100000), 32)) {
+      if (f == Function::Exp && x > 11356.0L) continue;
+      std::feclearexcept(FE_ALL_EXCEPT);
+      Extended r = Ours(f, x);
+      Settle(r);
+      ASSERT_EQ(std::fetestexcept(kFaultFlags), 0) << Describe(f, x);
+    }
+  }
+}
+
+// ---- The long campaign ----
+
+// Run by scripts/exp_ln_campaign.sh with TESSALINE_EXP_LN_COUNT arguments per function from
+// the seed TESSALINE_EXP_LN_SEED, outside the test suite.
+TEST(DISABLED_Campaign, RandomArgumentsOfBothFunctions) {
+  const char* count_text = std::getenv("TESSALINE_EXP_LN_COUNT");
+  const char* seed_text = std::getenv("TESSALINE_EXP_LN_SEED");
+  const long count = count_text ? std::atol(count_text) : 1000000;
+  const std::uint64_t seed = seed_text ? std::strtoull(seed_text, nullptr, 10) : 1;
+  Generator g(seed);
+  const long batch = 100000;
+  for (long done = 0; done < count && !HasFailure(); done += batch) {
+    std::vector<Extended> exp_xs, ln_xs;
+    for (long i = 0; i < batch; ++i) {
+      switch (i % 4) {
+        case 0: exp_xs.push_back(g.Signed(-68, 13)); break;
+        case 1: exp_xs.push_back(g.Uniform(-11400.0L, 11357.0L)); break;
+        case 2: exp_xs.push_back(g.Signed(-80, -16)); break;
+        default: exp_xs.push_back(g.Uniform(-11400.0L, -11355.0L)); break;
+      }
+      switch (i % 4) {
+        case 0: ln_xs.push_back(Make(false, g.Between(1, 0x7FFE), g.Bits() | kIntegerBit)); break;
+        case 1: ln_xs.push_back(1.0L + g.Signed(-64, -1) / 2); break;
+        case 2: ln_xs.push_back(Make(false, 0, g.Bits() >> g.Between(1, 63))); break;
+        default: ln_xs.push_back(g.Magnitude(-10, 10, false)); break;
+      }
+    }
+    ExpectJudged(Function::Exp, exp_xs);
+    ExpectJudged(Function::Ln, ln_xs);
+  }
+}
+
+}  // namespace
+}  // namespace tessaline
