@@ -1,5 +1,6 @@
 #pragma once
 
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <cstddef>
@@ -39,7 +40,8 @@ class OutputFile {
 
  private:
   void Discard();
-  void OpenInPlace();
+  // `found` is what stat gave for the target before the temporary file was tried.
+  void OpenInPlace(const struct stat& found);
 
   std::string target_;  // the file replaced: the path, or what a symbolic link names
   std::string temporary_;
