@@ -23,7 +23,7 @@
 #include <vector>
 
 #include "model/structure.h"
-#include "ui/colours.h"
+#include "view/colours.h"
 #include "ui/lamp.h"
 #include "ui/mark_style.h"
 #include "ui/panel.h"

@@ -25,7 +25,7 @@
 #include "pixels/screen_offset.h"
 #include "presets/preset_tables.h"
 #include "text/number_text.h"
-#include "ui/colours.h"
+#include "view/colours.h"
 #include "ui/lamp.h"
 #include "ui/window_services.h"
 #include "view/decimal_separator.h"
