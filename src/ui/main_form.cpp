@@ -21,11 +21,11 @@
 #include <iterator>
 #include <utility>
 
-#include "file/refresh_commit.h"
 #include "file/taon_file.h"
 #include "model/error.h"
 #include "pixels/screen_offset.h"
 #include "presets/preset_tables.h"
+#include "presets/refresh_commit.h"
 #include "text/number_text.h"
 #include "ui/lamp.h"
 #include "ui/window_services.h"

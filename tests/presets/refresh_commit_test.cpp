@@ -1,5 +1,5 @@
 // Refresh's commit: what goes from where into the state and the record.
-#include "file/refresh_commit.h"
+#include "presets/refresh_commit.h"
 
 #include <gtest/gtest.h>
 
