@@ -62,8 +62,11 @@ OutputFile::OutputFile(const std::string& path, const FileWriteCalls& calls)
     fd_ = ::open(temporary_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd_ >= 0) break;
     const int error_number = errno;
-    if (keep_mode && (error_number == EACCES || error_number == EPERM)) {
-      OpenInPlace();
+    // Only a regular file is written in place: opening a FIFO or a device to write could
+    // block, or write to something that is not a file at all.
+    if (keep_mode && S_ISREG(status.st_mode) &&
+        (error_number == EACCES || error_number == EPERM)) {
+      OpenInPlace(status);
       return;
     }
     if (error_number != EEXIST || attempt + 1 == kTemporaryNameTries) ThrowFileError(error_number);
@@ -73,10 +76,25 @@ OutputFile::OutputFile(const std::string& path, const FileWriteCalls& calls)
 }
 
 // The file may be written, its folder may not: the file is emptied and written where it is.
-void OutputFile::OpenInPlace() {
+// Something put in its place since it was looked at is refused: O_NONBLOCK keeps the open
+// of a FIFO from waiting for a reader, and the file is emptied only once it is known to be
+// the one looked at.
+void OutputFile::OpenInPlace(const struct stat& found) {
   temporary_.clear();
-  fd_ = ::open(target_.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
-  if (fd_ < 0) ThrowFileError(errno);
+  fd_ = ::open(target_.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd_ < 0) ThrowFileError(errno == ENXIO ? EACCES : errno);
+  struct stat opened {};
+  if (::fstat(fd_, &opened) != 0 || !S_ISREG(opened.st_mode) ||
+      opened.st_dev != found.st_dev || opened.st_ino != found.st_ino) {
+    Discard();
+    ThrowFileError(EACCES);
+  }
+  const int flags = ::fcntl(fd_, F_GETFL);
+  if (flags < 0 || ::fcntl(fd_, F_SETFL, flags & ~O_NONBLOCK) != 0 || ::ftruncate(fd_, 0) != 0) {
+    const int error_number = errno;
+    Discard();
+    ThrowFileError(error_number);
+  }
   in_place_ = true;
 }
 

@@ -70,8 +70,8 @@ ParsedArguments ParseRunArguments(int argc, const char* const* argv, std::ostrea
   app.add_option("--out", texts.out, "Write the state reached to this taon file")
       ->type_name("PATH");
   app.add_flag("--show", texts.show,
-               "Print the state reached as the parameter table shows it, in the locale's "
-               "decimal notation");
+               "Print the state reached as the parameter table shows it, under a header line "
+               "that names the columns, in the locale's decimal notation");
   auto* trace = app.add_option("--trace", texts.trace,
                                "Write the positions and speeds to this CSV file at step 0 and "
                                "every K steps")

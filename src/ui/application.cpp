@@ -36,15 +36,19 @@ StartRequest ReadStartArguments(const QStringList& arguments) {
   parser.addPositionalArgument(QStringLiteral("file"),
                                QStringLiteral("A taon file (.tess) to open at start."),
                                QStringLiteral("[file]"));
+  // A refusal points to the usage, as tessaline-run's do.
+  const QString seeHelp = QStringLiteral(" (see --help)");
   StartRequest request;
   if (!parser.parse(arguments)) {
-    request.error = parser.errorText();
+    QString text = parser.errorText();
+    if (text.endsWith(u'.')) text.chop(1);
+    request.error = text + seeHelp;
     return request;
   }
   if (parser.isSet(help)) parser.showHelp(0);
   const QStringList files = parser.positionalArguments();
   if (files.size() > 1) {
-    request.error = QStringLiteral("One file at most, not %1").arg(files.size());
+    request.error = QStringLiteral("One taon file at most, not %1").arg(files.size()) + seeHelp;
   } else if (!files.isEmpty()) {
     request.file = files.constFirst();
   }

@@ -23,10 +23,10 @@
 #include <vector>
 
 #include "model/structure.h"
-#include "ui/colours.h"
 #include "ui/lamp.h"
 #include "ui/mark_style.h"
 #include "ui/panel.h"
+#include "view/colours.h"
 #include "view/field_view.h"
 
 namespace tessaline {

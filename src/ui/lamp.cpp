@@ -15,7 +15,7 @@ void Lamp::setBrushColour(const QColor& colour) {
 void Lamp::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   painter.setRenderHint(QPainter::Antialiasing);
-  painter.setPen(Qt::black);
+  painter.setPen(QColor::fromRgb(kBlack));
   painter.setBrush(brush_);
   const int side = qMin(width(), height()) - 1;
   painter.drawEllipse(QRectF(0.5, 0.5, side, side));

@@ -3,6 +3,8 @@
 #include <QColor>
 #include <QWidget>
 
+#include "view/colours.h"
+
 namespace tessaline {
 
 // A round lamp: a circle outlined in black and filled with its brush colour.
@@ -19,7 +21,7 @@ class Lamp : public QWidget {
   void paintEvent(QPaintEvent* event) override;
 
  private:
-  QColor brush_ = Qt::white;
+  QColor brush_ = QColor::fromRgb(kWhite);
 };
 
 }  // namespace tessaline

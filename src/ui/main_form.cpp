@@ -17,17 +17,19 @@
 #include <QStyle>
 #include <QToolButton>
 #include <QWindow>
+#include <cstddef>
+#include <iterator>
 #include <utility>
 
-#include "file/refresh_commit.h"
 #include "file/taon_file.h"
 #include "model/error.h"
 #include "pixels/screen_offset.h"
 #include "presets/preset_tables.h"
+#include "presets/refresh_commit.h"
 #include "text/number_text.h"
-#include "ui/colours.h"
 #include "ui/lamp.h"
 #include "ui/window_services.h"
+#include "view/colours.h"
 #include "view/decimal_separator.h"
 #include "view/field_plot.h"
 #include "view/field_view.h"
@@ -35,19 +37,32 @@
 namespace tessaline {
 namespace {
 
-// The three looks of the run controls, applied in this order: Go's kind, then its caption;
-// ShapeRed, then ShapeLime; Refresh, then Open.
+// The three looks of the run controls, one row per RunLook in its order, applied in this
+// order: Go's kind, then its caption; ShapeRed, then ShapeLime; Refresh, then Open.
 struct LookRow {
+  RunLook look;
   GoKind kind;
   const char* caption;
   QRgb red, lime;
   bool refreshAndOpen;  // enabled
 };
 constexpr LookRow kLooks[] = {
-    {GoKind::OK, "Go", kMaroon, kGreen, true},       // RunLook::StartUp
-    {GoKind::Cancel, "Stop", kRed, kGreen, false},   // RunLook::Running
-    {GoKind::OK, "Go", kMaroon, kLime, true},        // RunLook::Stopped
+    {RunLook::StartUp, GoKind::OK, "Go", kMaroon, kGreen, true},
+    {RunLook::Running, GoKind::Cancel, "Stop", kRed, kGreen, false},
+    {RunLook::Stopped, GoKind::OK, "Go", kMaroon, kLime, true},
 };
+
+constexpr bool LooksFollowRunLook() {
+  for (std::size_t k = 0; k < std::size(kLooks); ++k)
+    if (kLooks[k].look != static_cast<RunLook>(k)) return false;
+  return std::size(kLooks) == static_cast<std::size_t>(RunLook::Stopped) + 1;
+}
+static_assert(LooksFollowRunLook(), "kLooks is indexed by RunLook");
+
+// A scale button's id indexes the scale factors.
+static_assert(static_cast<std::size_t>(ScaleButton::Sc1) == 0 &&
+                  static_cast<std::size_t>(ScaleButton::Sc6) + 1 == kScaleFactors.size(),
+              "Sc1 to Sc6 are the indexes of kScaleFactors");
 
 constexpr int kLTimeMinWidth = 13;
 constexpr int kLTimeHeight = 27;

@@ -1,11 +1,13 @@
 #include "view/field_image.h"
 
+#include "view/colours.h"
+
 namespace tessaline {
 
 FieldImage::FieldImage() : image_(kWidth, kHeight, QImage::Format_RGB32) { ClearField(); }
 
 void FieldImage::ClearField() {
-  image_.fill(Qt::black);
+  image_.fill(QColor::fromRgb(kBlack));
   changed_.set();
 }
 

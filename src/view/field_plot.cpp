@@ -15,7 +15,7 @@ void PlotTaons(TaonState& state, std::optional<Extended> scale, const AReader& r
     // before the later pixels would give the same values.
     if (i == 0)
       for (int j = 0; j < kTaonCount; ++j) state.A[j] = readA(j);
-    const QRgb colour = state.A[i] == 0 ? qRgb(0, 0, 0) : kTaonColours[i];
+    const QRgb colour = state.A[i] == 0 ? kBlack : kTaonColours[i];
     field.SetPixel(std::int64_t{kFieldCentre} + state.ScreenX[i],
                    std::int64_t{kFieldCentre} + state.ScreenY[i], colour);
   }

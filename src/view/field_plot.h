@@ -7,13 +7,14 @@
 
 #include "model/extended.h"
 #include "model/taon_state.h"
+#include "view/colours.h"
 #include "view/field_image.h"
 
 namespace tessaline {
 
-// The colour of each taon on the field: lime, red, aqua, lime, red, aqua, white.
-inline constexpr std::array<QRgb, kTaonCount> kTaonColours = {
-    0xff00ff00, 0xffff0000, 0xff00ffff, 0xff00ff00, 0xffff0000, 0xff00ffff, 0xffffffff};
+// The colour of each taon on the field.
+inline constexpr std::array<QRgb, kTaonCount> kTaonColours = {kLime, kRed,  kAqua, kLime,
+                                                              kRed,  kAqua, kWhite};
 
 // Reads the parameter A of the taon at position i (0 to 6) from wherever the window keeps it.
 using AReader = std::function<Extended(int)>;

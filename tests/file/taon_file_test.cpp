@@ -318,8 +318,11 @@ std::string PermissionFaults(const std::string& folder) {
   if (!fs::create_directory(shut, error)) faults += "cannot make " + shut + "\n";
   make(inside, Pattern(600), 0640);
   make(read_only_inside, Pattern(600), 0444);
+  // A FIFO that may be written, with no reader: writing it in place would wait for ever.
+  const std::string fifo_inside = shut + "/fifo.tess";
+  if (::mkfifo(fifo_inside.c_str(), 0640) != 0) faults += "cannot make " + fifo_inside + "\n";
   if (::chmod(shut.c_str(), 0500) != 0) faults += "cannot lock " + shut + "\n";
-  const std::set<std::string> shut_entries = {"own.tess", "read-only.tess"};
+  const std::set<std::string> shut_entries = {"fifo.tess", "own.tess", "read-only.tess"};
   const auto entries_of_shut = [&shut] {
     std::set<std::string> names;
     for (const auto& entry : fs::directory_iterator(shut))
@@ -337,6 +340,8 @@ std::string PermissionFaults(const std::string& folder) {
                "File access denied", "saving onto a read-only file in a locked folder");
   if (ContentOf(read_only_inside) != Pattern(600))
     faults += "the read-only file in the locked folder was changed\n";
+  expect_equal(MessageOf([&] { WriteTaonFile(fifo_inside, SampleRecord()); }),
+               "File access denied", "saving onto a FIFO in a locked folder");
   // In place, a failed write leaves the file written only as far as the write got.
   g_write_calls = 0;
   expect_equal(MessageOf([&] {
@@ -366,6 +371,7 @@ std::string PermissionFaultsAsNobody(const std::string& folder, std::string& ski
   int pipe_ends[2];
   if (::pipe(pipe_ends) != 0) return std::string("pipe: ") + std::strerror(errno);
   constexpr int kCannotBecomeNobody = 77;
+  constexpr unsigned kChildSeconds = 60;
   const pid_t child = ::fork();
   if (child < 0) return std::string("fork: ") + std::strerror(errno);
   if (child == 0) {
@@ -380,6 +386,8 @@ std::string PermissionFaultsAsNobody(const std::string& folder, std::string& ski
       report = "nobody cannot reach the test folder " + folder;
       status = kCannotBecomeNobody;
     } else {
+      // A save that blocks ends the child, which the parent reports, instead of the run.
+      ::alarm(kChildSeconds);
       report = PermissionFaults(folder);
     }
     const ssize_t written = ::write(pipe_ends[1], report.data(), report.size());

@@ -78,6 +78,12 @@ for licence in $(sed -n 's/^License: //p' "$copyright" | sort -u); do
   awk -v l="License: $licence" '$0 == l { getline; if ($0 ~ /^ /) found = 1 } END { exit !found }' "$copyright" \
     || { echo "the licence $licence has no text paragraph"; exit 1; }
 done
+# The metainfo file's own licence, the one it declares, has a Files paragraph of its own.
+metadata_licence=$(sed -n 's:.*<metadata_license>\(.*\)</metadata_license>.*:\1:p' \
+  "$scratch/root/usr/share/metainfo/$id.metainfo.xml")
+awk -v l="License: $metadata_licence" -v f="$id.metainfo.xml" \
+  '/^Files:/ { covers = index($0, f) > 0 } covers && $0 == l { found = 1 } END { exit !found }' \
+  "$copyright" || { echo "no Files paragraph gives the metainfo file $metadata_licence"; exit 1; }
 # Each installed program runs from its installed path, and its manual page documents every
 # option that it accepts.
 undocumented=0

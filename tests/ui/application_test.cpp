@@ -31,7 +31,10 @@ TEST(StartArguments, NameAtMostOneFileToOpen) {
     EXPECT_EQ(request.file.toStdString(), c.file.toStdString());
     EXPECT_EQ(!request.error.isEmpty(), c.refused) << request.error.toStdString();
   }
-  EXPECT_TRUE(ReadStartArguments({"tessaline", "--bogus"}).error.contains("bogus"));
+  EXPECT_EQ(ReadStartArguments({"tessaline", "a.tess", "b.tess"}).error.toStdString(),
+            "One taon file at most, not 2 (see --help)");
+  EXPECT_EQ(ReadStartArguments({"tessaline", "--bogus"}).error.toStdString(),
+            "Unknown option 'bogus' (see --help)");
 }
 
 }  // namespace

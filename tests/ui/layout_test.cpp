@@ -152,9 +152,9 @@ TEST_F(LayoutTest, WindowIsTitledFixedAtTheCornerWithItsClientArea) {
   EXPECT_EQ(form->centralWidget()->size(), QSize(791, 526));
   form->show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
-  // The frame stands at the corner, and the client area inside it.
+  // The window stands at the corner, and the client area inside it. Offscreen there is no
+  // frame to place: the end-to-end test checks the frame's corner under openbox.
   EXPECT_EQ(form->pos(), QPoint(0, 0));
-  EXPECT_EQ(form->frameGeometry().topLeft(), QPoint(0, 0));
   EXPECT_EQ(form->minimumSize(), form->maximumSize());
   EXPECT_EQ(form->centralWidget()->geometry().top(), form->menuBar()->geometry().bottom() + 1);
   EXPECT_EQ(form->field().geometry(), QRect(0, 0, 493, 526));

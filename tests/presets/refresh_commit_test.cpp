@@ -1,5 +1,5 @@
 // Refresh's commit: what goes from where into the state and the record.
-#include "file/refresh_commit.h"
+#include "presets/refresh_commit.h"
 
 #include <gtest/gtest.h>
 
@@ -50,8 +50,14 @@ TEST(CommitRefresh, TakesTheShownPositionsAndSpeedsIntoTheRecordAndTheStatesOwnI
     EXPECT_TRUE(SameBits(state.CurSpeedY[i], before.NextSpeedY[i]));
     EXPECT_TRUE(SameBits(state.X[i], before.X[i]) &&
                 SameBits(state.NextSpeedY[i], before.NextSpeedY[i]));
-    EXPECT_TRUE(SameBits(record.Get(RecordRow::A, i), before.A[i]));
-    EXPECT_TRUE(SameBits(record.Get(RecordRow::D, i), before.D[i]));
+    // The parameters come from the state, not from the table.
+    const struct {
+      RecordRow row;
+      TaonArray TaonState::*array;
+    } parameters[] = {{RecordRow::A, &TaonState::A}, {RecordRow::B, &TaonState::B},
+                      {RecordRow::C, &TaonState::C}, {RecordRow::D, &TaonState::D}};
+    for (const auto& p : parameters)
+      EXPECT_TRUE(SameBits(record.Get(p.row, i), (before.*p.array)[i])) << static_cast<int>(p.row);
     EXPECT_TRUE(SameBits(record.Get(RecordRow::X, i), Shown(i, TaonQuantity::X)));
     EXPECT_TRUE(SameBits(record.Get(RecordRow::Y, i), Shown(i, TaonQuantity::Y)));
     EXPECT_TRUE(SameBits(record.Get(RecordRow::SpeedX, i), Shown(i, TaonQuantity::SpeedX)));

@@ -1,4 +1,4 @@
-#include "file/refresh_commit.h"
+#include "presets/refresh_commit.h"
 
 #include <array>
 
