@@ -1,5 +1,7 @@
 #include "model/taon_state.h"
 
+#include <cstring>
+
 namespace tessaline {
 
 void SyncNextFromCur(TaonState& state) {
@@ -7,6 +9,21 @@ void SyncNextFromCur(TaonState& state) {
   state.NextY = state.CurY;
   state.NextSpeedX = state.CurSpeedX;
   state.NextSpeedY = state.CurSpeedY;
+}
+
+namespace {
+
+void CopyRow(TaonArray& to, const TaonArray& from) { std::memcpy(&to, &from, sizeof to); }
+
+}  // namespace
+
+void SyncAllFromCur(TaonState& state) {
+  CopyRow(state.X, state.CurX);
+  CopyRow(state.Y, state.CurY);
+  CopyRow(state.NextX, state.CurX);
+  CopyRow(state.NextY, state.CurY);
+  CopyRow(state.NextSpeedX, state.CurSpeedX);
+  CopyRow(state.NextSpeedY, state.CurSpeedY);
 }
 
 }  // namespace tessaline

@@ -29,4 +29,8 @@ struct TaonState {
 // Makes the computed values equal the committed ones for all seven taons, as every load does.
 void SyncNextFromCur(TaonState& state);
 
+// Makes the shown and the computed values equal the committed ones, byte for byte, for a front
+// end that writes the committed rows in place between steps (a NaN's payload is kept too).
+void SyncAllFromCur(TaonState& state);
+
 }  // namespace tessaline
