@@ -5,9 +5,9 @@
 #include <pybind11/pybind11.h>
 
 #include <cstdint>
+#include <cstring>
 #include <iterator>
 #include <memory>
-#include <mutex>
 #include <string>
 
 #include "extended_numpy.h"
@@ -95,7 +95,7 @@ char SeparatorOf(const std::string& separator) {
 template <class F>
 auto Locked(PythonState& state, F&& f) {
   py::gil_scoped_release release;
-  const std::lock_guard guard(state.lock);
+  const auto lock = LockState(state);
   return f(state.taons);
 }
 
@@ -129,7 +129,7 @@ StatePointer CopyState(PythonState& state) {
   auto copy = std::make_unique<PythonState>();
   copy->options = state.options;
   copy->taons = Locked(state, [](TaonState& taons) {
-    FollowCommitted(taons);
+    SyncAllFromCur(taons);
     return taons;
   });
   return copy;
@@ -137,16 +137,17 @@ StatePointer CopyState(PythonState& state) {
 
 void StepState(PythonState& state, std::int64_t n, const StepOptions& options) {
   if (n < 0) throw py::value_error("n must be 0 or more");
-  CheckStepRoom(state.taons, n);
   const std::optional<StepFailure> failure = Locked(state, [&](TaonState& taons) {
-    FollowCommitted(taons);
+    CheckStepRoom(taons, n);
+    SyncAllFromCur(taons);
     return StepLoop(taons, n, options, [](const TaonState&) {});
   });
   if (failure) RaiseStepError(*failure);
 }
 
-std::string Repr(const PythonState& state) {
-  return "<tessaline.State step_count=" + std::to_string(state.taons.StepCount) + " structure='" +
+std::string Repr(PythonState& state) {
+  const std::int64_t count = Locked(state, [](TaonState& taons) { return taons.StepCount; });
+  return "<tessaline.State step_count=" + std::to_string(count) + " structure='" +
          std::string(RuleOf(state.options.structure).name) + "'>";
 }
 
@@ -199,9 +200,19 @@ PYBIND11_MODULE(tessaline, m) {
   m.attr("PRESETS") = StructureNames(true);
   m.attr("FORMS") = FormNames();
 
-  py::class_<PythonState> state(m, "State", kStateDoc);
+  // The type's own docstring carries the signature that inspect reads for State(); __doc__,
+  // which help() shows, is the text alone.
+  static const std::string kStateSignedDoc = std::string("State()\n--\n\n") + kStateDoc;
+  py::class_<PythonState> state(m, "State", kStateSignedDoc.c_str(), py::is_final());
+  state.attr("__doc__") = kStateDoc;
+  // The state is made whole by __new__, so that State.__new__(State) without __init__ gives a
+  // usable state, not one with an unmade lock; pybind11 skips __init__ on a made instance.
+  state.def_static(
+      "__new__", [](py::handle) { return std::make_unique<PythonState>(); }, py::arg("type"),
+      "__new__(type, /)\n--\n\n"
+      "A state with every number zero, the time step too, as the program has at load.");
   state.def(py::init([] { return std::make_unique<PythonState>(); }),
-            "__init__($self, /)\n--\n\n"
+            "__init__(self, /)\n--\n\n"
             "A state with every number zero, the time step too, as the program has at load.");
   state.def_static(
       "startup", &StartUpState,
@@ -232,20 +243,20 @@ PYBIND11_MODULE(tessaline, m) {
                    "(\"File not found\", \"Read beyond end of file\", ...) and the path; an A\n"
                    "that is not a finite number raises ValueError with the conversion message.");
   state.def("save", &SaveState, py::arg("path"),
-            "save($self, /, path)\n--\n\n"
+            "save(self, /, path)\n--\n\n"
             "Writes the state as tessaline-run --out does: its 576-byte record with the\n"
             "committed positions and speeds, the time step and six zero bytes. The file\n"
             "appears only once complete. A failure raises FileError (an OSError) with the\n"
             "program's message and the path.");
   state.def("copy", &CopyState,
-            "copy($self, /)\n--\n\n"
+            "copy(self, /)\n--\n\n"
             "An independent copy: the numbers, the step count and the options.");
   state.def("__copy__", &CopyState,
-            "__copy__($self, /)\n--\n\n"
+            "__copy__(self, /)\n--\n\n"
             "The same as copy().");
   state.def(
       "__deepcopy__", [](PythonState& s, py::handle) { return CopyState(s); }, py::arg("memo"),
-      "__deepcopy__($self, memo, /)\n--\n\n"
+      "__deepcopy__(self, /, memo)\n--\n\n"
       "The same as copy().");
 
   // The docstrings stay with the module: the properties keep pointers to them.
@@ -259,8 +270,9 @@ PYBIND11_MODULE(tessaline, m) {
         [member](py::object self) {
           return RowView(self, self.cast<PythonState&>().taons.*member);
         },
-        [member](py::object self, py::handle value) {
-          AssignRow(self, self.cast<PythonState&>().taons.*member, value);
+        [member](PythonState& s, py::handle value) {
+          const TaonArray numbers = RowOf(value);
+          Locked(s, [&](TaonState& t) { std::memcpy(&(t.*member), &numbers, sizeof numbers); });
         },
         rowDocs[r].c_str());
   }
@@ -306,7 +318,7 @@ PYBIND11_MODULE(tessaline, m) {
       },
       py::arg("n") = 1, py::kw_only(), py::arg("structure") = py::none(),
       py::arg("form") = py::none(), py::arg("brake") = py::none(),
-      "step($self, /, n=1, *, structure=None, form=None, brake=None)\n--\n\n"
+      "step(self, /, n=1, *, structure=None, form=None, brake=None)\n--\n\n"
       "Advances the state by n time steps, as the window's run and tessaline-run do.\n"
       "structure, form and brake override the state's options for these steps.\n"
       "A floating-point error raises StepError with the program's message and the\n"
@@ -320,7 +332,7 @@ PYBIND11_MODULE(tessaline, m) {
       },
       py::arg("steps"), py::arg("every") = 1, py::kw_only(), py::arg("structure") = py::none(),
       py::arg("form") = py::none(), py::arg("brake") = py::none(),
-      "run($self, /, steps, every=1, *, structure=None, form=None, brake=None)\n--\n\n"
+      "run(self, /, steps, every=1, *, structure=None, form=None, brake=None)\n--\n\n"
       "Steps as step(steps) does and gives the trace of the run, the rows of\n"
       "tessaline-run --trace --every EVERY with every number kept: one numpy\n"
       "structured array with a row for the state at the start and one after every\n"
@@ -334,7 +346,7 @@ PYBIND11_MODULE(tessaline, m) {
       "All numbers but step are numpy.longdouble. A failed step raises StepError and\n"
       "the rows before it are not returned.");
   state.def("__repr__", &Repr,
-            "__repr__($self, /)\n--\n\n"
+            "__repr__(self, /)\n--\n\n"
             "The step count and the Structure.");
 
   m.def(
