@@ -1,6 +1,7 @@
 // The Python module tessaline: the names, the docstrings and the few lines that join them to
 // the core.
 
+#include <pybind11/eval.h>
 #include <pybind11/numpy.h>
 #include <pybind11/pybind11.h>
 
@@ -41,6 +42,7 @@ format, so no bit is lost on the way in or out.
 State       one experiment: the parameters, positions and speeds of the seven
             taons, the time step, the step count and the options of its steps.
 StepError   a floating-point error stopped a step (an ArithmeticError).
+PlotError   the plot of a picture failed, no step (a StepError).
 FileError   a taon file could not be read or written (an OSError).
 picture     the field after a run, as the window and tessaline-run --png draw it.
 number_to_text, text_to_number
@@ -290,7 +292,8 @@ PYBIND11_MODULE(tessaline, m) {
   state.def_property(
       "step_count",
       [](PythonState& s) { return Locked(s, [](TaonState& t) { return t.StepCount; }); },
-      [](PythonState& s, std::int64_t count) {
+      [](PythonState& s, py::handle value) {
+        const std::int64_t count = CountOf(value, "step_count");
         Locked(s, [&](TaonState& t) { t.StepCount = count; });
       },
       "The steps taken since the state was made (0 after every load); each step adds 1.");
@@ -313,8 +316,8 @@ PYBIND11_MODULE(tessaline, m) {
 
   state.def(
       "step",
-      [](PythonState& s, std::int64_t n, py::handle structure, py::handle form, py::handle brake) {
-        StepState(s, n, ChosenOptions(s.options, structure, form, brake));
+      [](PythonState& s, py::handle n, py::handle structure, py::handle form, py::handle brake) {
+        StepState(s, CountOf(n, "n"), ChosenOptions(s.options, structure, form, brake));
       },
       py::arg("n") = 1, py::kw_only(), py::arg("structure") = py::none(),
       py::arg("form") = py::none(), py::arg("brake") = py::none(),
@@ -326,9 +329,10 @@ PYBIND11_MODULE(tessaline, m) {
       "steps before it made. Runs without the GIL; Ctrl-C stops it after a whole step.");
   state.def(
       "run",
-      [](PythonState& s, std::int64_t steps, std::int64_t every, py::handle structure,
+      [](PythonState& s, py::handle steps, py::handle every, py::handle structure,
          py::handle form, py::handle brake) {
-        return RunTrace(s, steps, every, ChosenOptions(s.options, structure, form, brake));
+        return RunTrace(s, CountOf(steps, "steps"), CountOf(every, "every"),
+                        ChosenOptions(s.options, structure, form, brake));
       },
       py::arg("steps"), py::arg("every") = 1, py::kw_only(), py::arg("structure") = py::none(),
       py::arg("form") = py::none(), py::arg("brake") = py::none(),
@@ -351,9 +355,9 @@ PYBIND11_MODULE(tessaline, m) {
 
   m.def(
       "picture",
-      [](PythonState& s, std::int64_t steps, py::handle scale, py::handle structure,
+      [](PythonState& s, py::handle steps, py::handle scale, py::handle structure,
          py::handle form, py::handle brake) {
-        return FieldArray(s, steps, ScaleButtonOf(scale),
+        return FieldArray(s, CountOf(steps, "steps"), ScaleButtonOf(scale),
                           ChosenOptions(s.options, structure, form, brake));
       },
       py::arg("state"), py::arg("steps"), py::kw_only(), py::arg("scale") = 1,
@@ -367,7 +371,9 @@ PYBIND11_MODULE(tessaline, m) {
       "top, 493 columns from the left; the model's (0, 0) is at row 260, column 260.\n"
       "scale is the scale button Sc1 to Sc6 as 1 to 6 (52, 26, 8.6667, 2.8889, 1 and\n"
       "0.5 pixels per unit). The run is made on a copy: the state does not change.\n"
-      "A failed step, or a position beyond the range of the plot, raises StepError.");
+      "A failed step raises StepError; a position beyond the range of the plot raises\n"
+      "PlotError, a StepError whose text is tessaline-run --png's: \"error in the plot\n"
+      "at step N: ...\" for the start, \"error in the plot after step N: ...\" after a step.");
   m.def(
       "number_to_text",
       [](py::handle value, const std::string& separator) {
@@ -385,8 +391,10 @@ PYBIND11_MODULE(tessaline, m) {
         const char sep = SeparatorOf(separator);
         try {
           return ExtendedScalar(TextToNumber(text, sep));
-        } catch (const TessalineError& error) {
-          throw py::value_error(error.what());
+        } catch (const TessalineError&) {
+          // From the text itself, not from what(), which would end at a NUL in it.
+          PyErr_SetObject(PyExc_ValueError, py::str(ConversionMessage(text)).ptr());
+          throw py::error_already_set();
         }
       },
       py::arg("text"), py::arg("separator") = ".",
@@ -395,4 +403,21 @@ PYBIND11_MODULE(tessaline, m) {
       "spaces, an optional sign, digits with an optional decimal separator ('.' or\n"
       "','), an optional exponent, spaces. Anything else, or a value too large,\n"
       "raises ValueError(\"'TEXT' is not a valid floating point value\").");
+
+  // help() takes a pybind11 function for a method of a capsule; a plain function around each
+  // one reads as a function of the module, with its signature and docstring.
+  py::exec(R"(
+import functools
+
+def _as_function(builtin):
+    @functools.wraps(builtin)
+    def function(*args, **kwargs):
+        return builtin(*args, **kwargs)
+    return function
+
+for _name in ("picture", "number_to_text", "text_to_number"):
+    globals()[_name] = _as_function(globals()[_name])
+del functools, _as_function, _name
+)",
+           m.attr("__dict__"));
 }

@@ -5,6 +5,8 @@ import inspect
 import pydoc
 from pathlib import Path
 
+import pytest
+
 import tessaline
 
 STUBS = Path(tessaline.__file__).with_name("tessaline.pyi")
@@ -98,3 +100,10 @@ def test_every_public_name_has_a_docstring_and_help_reads_them():
                  "class PlotError(StepError)"]:
         assert line in text
     assert "pybind11::" not in text and "handle" not in text
+
+
+@pytest.mark.parametrize("name", ["picture", "number_to_text", "text_to_number"])
+def test_help_shows_a_module_function_as_a_function(name):
+    text = pydoc.render_doc(getattr(tessaline, name), renderer=pydoc.plaintext)
+    assert f"function {name} in module tessaline" in text
+    assert "PyCapsule" not in text and "method of" not in text

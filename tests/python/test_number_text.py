@@ -53,7 +53,8 @@ def test_a_shown_number_reads_back_rounded_to_fifteen_digits():
 
 
 @pytest.mark.parametrize("text, separator", [("", "."), ("0,5", "."), ("0.5", ","), ("1E4933", "."), ("1 000", "."),
-                                             ("\t1", ".")])
+                                             ("\t1", "."), ("1\0", "."),
+                                             ("1\0 2", ".")])
 def test_a_text_that_is_no_number_raises_the_programs_message(text, separator):
     with pytest.raises(ValueError) as caught:
         tessaline.text_to_number(text, separator)

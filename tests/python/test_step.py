@@ -101,6 +101,9 @@ def test_taons_the_structure_holds_keep_every_number(structure, moving):
         ({"brake": "Brake2"}, TypeError, "a hand-brake level is a whole number from 1 to 5"),
         ({"brake": 2.0}, TypeError, "a hand-brake level is a whole number from 1 to 5"),
         ({"n": -1}, ValueError, "n must be 0 or more"),
+        ({"n": True}, TypeError, "n is a whole number of steps, not bool"),
+        ({"n": 2.0}, TypeError, "n is a whole number of steps, not float"),
+        ({"n": 2**70}, OverflowError, ""),
     ],
 )
 def test_bad_options_are_refused_before_any_step(options, error, message):
@@ -109,6 +112,30 @@ def test_bad_options_are_refused_before_any_step(options, error, message):
     with pytest.raises(error, match=message):
         state.step(**options)
     assert state_bytes(state) == before
+
+
+@pytest.mark.parametrize(
+    "call",
+    [
+        lambda s: s.run(True),
+        lambda s: s.run(4, every=True),
+        lambda s: tessaline.picture(s, True),
+        lambda s: setattr(s, "step_count", False),
+    ],
+    ids=["run steps", "run every", "picture steps", "step_count"],
+)
+def test_counts_of_steps_take_no_bool(call):
+    state = tessaline.State.preset("Rocket")
+    before = state_bytes(state)
+    with pytest.raises(TypeError, match="is a whole number of steps, not bool"):
+        call(state)
+    assert state_bytes(state) == before
+
+
+def test_a_count_of_steps_takes_numpys_integers():
+    state = tessaline.State.preset("Rocket")
+    state.step(np.int64(3))
+    assert state.step_count == 3
 
 
 def test_the_step_count_does_not_pass_its_largest_value():
