@@ -33,4 +33,8 @@ void SyncNextFromCur(TaonState& state);
 // that a Structure moves, as the trace and the sweep both report it.
 Extended MovingMean(const TaonArray& values, int movingCount);
 
+// Makes the shown and the computed values equal the committed ones, byte for byte, for a front
+// end that writes the committed rows in place between steps (a NaN's payload is kept too).
+void SyncAllFromCur(TaonState& state);
+
 }  // namespace tessaline

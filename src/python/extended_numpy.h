@@ -18,13 +18,13 @@ void CheckLongDouble();
 // A writable numpy view of one row of the state that keeps `owner`, the State, alive.
 py::array RowView(py::handle owner, TaonArray& row);
 
-// Writes `value` into the row as numpy writes into a slice of it: seven numbers, or one for
-// all seven, converted to longdouble (exactly, from float, int and longdouble). Texts are
-// refused with TypeError, as by ToExtended.
-void AssignRow(py::handle owner, TaonArray& row, py::handle value);
+// The seven numbers of `value`, or one for all seven, as numpy converts them to longdouble
+// (exactly, from float, int and longdouble). None, texts, complex numbers and other objects
+// are refused with TypeError, a wrong length with ValueError, before anything is written.
+TaonArray RowOf(py::handle value);
 
-// A number as numpy.longdouble converts it, bytes kept; a text is refused with TypeError,
-// so that no number is parsed by another reader than the program's.
+// One number as RowOf converts it; a text is refused with TypeError, so that no number is
+// parsed by another reader than the program's.
 Extended ToExtended(py::handle value);
 
 // The value as a numpy.longdouble, bytes kept.

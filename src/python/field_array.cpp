@@ -27,7 +27,6 @@ void CopyPixels(const QImage& image, std::uint8_t* out) {
 py::array FieldArray(PythonState& state, std::int64_t steps, int scaleButton,
                      const StepOptions& options) {
   if (steps < 0) throw py::value_error("steps must be 0 or more");
-  CheckStepRoom(state.taons, steps);
   py::array_t<std::uint8_t> pixels(
       {py::ssize_t{FieldImage::kHeight}, py::ssize_t{FieldImage::kWidth}, kChannels});
   std::uint8_t* out = pixels.mutable_data();
@@ -37,17 +36,19 @@ py::array FieldArray(PythonState& state, std::int64_t steps, int scaleButton,
     py::gil_scoped_release release;
     TaonState taons;
     {
-      const std::lock_guard guard(state.lock);
-      FollowCommitted(state.taons);
+      const auto lock = LockState(state);
+      CheckStepRoom(state.taons, steps);
+      SyncAllFromCur(state.taons);
       taons = state.taons;
     }
     FieldPicture picture(scaleButton);
     try {
       picture.Redraw(taons);
-      failure = StepLoop(taons, steps, options, [&](TaonState& after) { picture.Plot(after); });
     } catch (const TessalineError& error) {
-      failure = StepFailure{error.what(), taons.StepCount};
+      failure = StepFailure{StopPlace::StartPlot, error.what(), taons.StepCount};
     }
+    if (!failure)
+      failure = StepLoop(taons, steps, options, [&](TaonState& after) { picture.Plot(after); });
     if (!failure) CopyPixels(picture.image(), out);
   }
   if (failure) RaiseStepError(*failure);

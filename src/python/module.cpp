@@ -1,13 +1,14 @@
 // The Python module tessaline: the names, the docstrings and the few lines that join them to
 // the core.
 
+#include <pybind11/eval.h>
 #include <pybind11/numpy.h>
 #include <pybind11/pybind11.h>
 
 #include <cstdint>
+#include <cstring>
 #include <iterator>
 #include <memory>
-#include <mutex>
 #include <string>
 
 #include "extended_numpy.h"
@@ -41,6 +42,7 @@ format, so no bit is lost on the way in or out.
 State       one experiment: the parameters, positions and speeds of the seven
             taons, the time step, the step count and the options of its steps.
 StepError   a floating-point error stopped a step (an ArithmeticError).
+PlotError   the plot of a picture failed, no step (a StepError).
 FileError   a taon file could not be read or written (an OSError).
 picture     the field after a run, as the window and tessaline-run --png draw it.
 number_to_text, text_to_number
@@ -95,7 +97,7 @@ char SeparatorOf(const std::string& separator) {
 template <class F>
 auto Locked(PythonState& state, F&& f) {
   py::gil_scoped_release release;
-  const std::lock_guard guard(state.lock);
+  const auto lock = LockState(state);
   return f(state.taons);
 }
 
@@ -129,7 +131,7 @@ StatePointer CopyState(PythonState& state) {
   auto copy = std::make_unique<PythonState>();
   copy->options = state.options;
   copy->taons = Locked(state, [](TaonState& taons) {
-    FollowCommitted(taons);
+    SyncAllFromCur(taons);
     return taons;
   });
   return copy;
@@ -137,16 +139,17 @@ StatePointer CopyState(PythonState& state) {
 
 void StepState(PythonState& state, std::int64_t n, const StepOptions& options) {
   if (n < 0) throw py::value_error("n must be 0 or more");
-  CheckStepRoom(state.taons, n);
   const std::optional<StepFailure> failure = Locked(state, [&](TaonState& taons) {
-    FollowCommitted(taons);
+    CheckStepRoom(taons, n);
+    SyncAllFromCur(taons);
     return StepLoop(taons, n, options, [](const TaonState&) {});
   });
   if (failure) RaiseStepError(*failure);
 }
 
-std::string Repr(const PythonState& state) {
-  return "<tessaline.State step_count=" + std::to_string(state.taons.StepCount) + " structure='" +
+std::string Repr(PythonState& state) {
+  const std::int64_t count = Locked(state, [](TaonState& taons) { return taons.StepCount; });
+  return "<tessaline.State step_count=" + std::to_string(count) + " structure='" +
          std::string(RuleOf(state.options.structure).name) + "'>";
 }
 
@@ -199,9 +202,19 @@ PYBIND11_MODULE(tessaline, m) {
   m.attr("PRESETS") = StructureNames(true);
   m.attr("FORMS") = FormNames();
 
-  py::class_<PythonState> state(m, "State", kStateDoc);
+  // The type's own docstring carries the signature that inspect reads for State(); __doc__,
+  // which help() shows, is the text alone.
+  static const std::string kStateSignedDoc = std::string("State()\n--\n\n") + kStateDoc;
+  py::class_<PythonState> state(m, "State", kStateSignedDoc.c_str(), py::is_final());
+  state.attr("__doc__") = kStateDoc;
+  // The state is made whole by __new__, so that State.__new__(State) without __init__ gives a
+  // usable state, not one with an unmade lock; pybind11 skips __init__ on a made instance.
+  state.def_static(
+      "__new__", [](py::handle) { return std::make_unique<PythonState>(); }, py::arg("type"),
+      "__new__(type, /)\n--\n\n"
+      "A state with every number zero, the time step too, as the program has at load.");
   state.def(py::init([] { return std::make_unique<PythonState>(); }),
-            "__init__($self, /)\n--\n\n"
+            "__init__(self, /)\n--\n\n"
             "A state with every number zero, the time step too, as the program has at load.");
   state.def_static(
       "startup", &StartUpState,
@@ -232,20 +245,20 @@ PYBIND11_MODULE(tessaline, m) {
                    "(\"File not found\", \"Read beyond end of file\", ...) and the path; an A\n"
                    "that is not a finite number raises ValueError with the conversion message.");
   state.def("save", &SaveState, py::arg("path"),
-            "save($self, /, path)\n--\n\n"
+            "save(self, /, path)\n--\n\n"
             "Writes the state as tessaline-run --out does: its 576-byte record with the\n"
             "committed positions and speeds, the time step and six zero bytes. The file\n"
             "appears only once complete. A failure raises FileError (an OSError) with the\n"
             "program's message and the path.");
   state.def("copy", &CopyState,
-            "copy($self, /)\n--\n\n"
+            "copy(self, /)\n--\n\n"
             "An independent copy: the numbers, the step count and the options.");
   state.def("__copy__", &CopyState,
-            "__copy__($self, /)\n--\n\n"
+            "__copy__(self, /)\n--\n\n"
             "The same as copy().");
   state.def(
       "__deepcopy__", [](PythonState& s, py::handle) { return CopyState(s); }, py::arg("memo"),
-      "__deepcopy__($self, memo, /)\n--\n\n"
+      "__deepcopy__(self, /, memo)\n--\n\n"
       "The same as copy().");
 
   // The docstrings stay with the module: the properties keep pointers to them.
@@ -259,8 +272,9 @@ PYBIND11_MODULE(tessaline, m) {
         [member](py::object self) {
           return RowView(self, self.cast<PythonState&>().taons.*member);
         },
-        [member](py::object self, py::handle value) {
-          AssignRow(self, self.cast<PythonState&>().taons.*member, value);
+        [member](PythonState& s, py::handle value) {
+          const TaonArray numbers = RowOf(value);
+          Locked(s, [&](TaonState& t) { std::memcpy(&(t.*member), &numbers, sizeof numbers); });
         },
         rowDocs[r].c_str());
   }
@@ -278,7 +292,8 @@ PYBIND11_MODULE(tessaline, m) {
   state.def_property(
       "step_count",
       [](PythonState& s) { return Locked(s, [](TaonState& t) { return t.StepCount; }); },
-      [](PythonState& s, std::int64_t count) {
+      [](PythonState& s, py::handle value) {
+        const std::int64_t count = CountOf(value, "step_count");
         Locked(s, [&](TaonState& t) { t.StepCount = count; });
       },
       "The steps taken since the state was made (0 after every load); each step adds 1.");
@@ -301,12 +316,12 @@ PYBIND11_MODULE(tessaline, m) {
 
   state.def(
       "step",
-      [](PythonState& s, std::int64_t n, py::handle structure, py::handle form, py::handle brake) {
-        StepState(s, n, ChosenOptions(s.options, structure, form, brake));
+      [](PythonState& s, py::handle n, py::handle structure, py::handle form, py::handle brake) {
+        StepState(s, CountOf(n, "n"), ChosenOptions(s.options, structure, form, brake));
       },
       py::arg("n") = 1, py::kw_only(), py::arg("structure") = py::none(),
       py::arg("form") = py::none(), py::arg("brake") = py::none(),
-      "step($self, /, n=1, *, structure=None, form=None, brake=None)\n--\n\n"
+      "step(self, /, n=1, *, structure=None, form=None, brake=None)\n--\n\n"
       "Advances the state by n time steps, as the window's run and tessaline-run do.\n"
       "structure, form and brake override the state's options for these steps.\n"
       "A floating-point error raises StepError with the program's message and the\n"
@@ -314,13 +329,14 @@ PYBIND11_MODULE(tessaline, m) {
       "steps before it made. Runs without the GIL; Ctrl-C stops it after a whole step.");
   state.def(
       "run",
-      [](PythonState& s, std::int64_t steps, std::int64_t every, py::handle structure,
+      [](PythonState& s, py::handle steps, py::handle every, py::handle structure,
          py::handle form, py::handle brake) {
-        return RunTrace(s, steps, every, ChosenOptions(s.options, structure, form, brake));
+        return RunTrace(s, CountOf(steps, "steps"), CountOf(every, "every"),
+                        ChosenOptions(s.options, structure, form, brake));
       },
       py::arg("steps"), py::arg("every") = 1, py::kw_only(), py::arg("structure") = py::none(),
       py::arg("form") = py::none(), py::arg("brake") = py::none(),
-      "run($self, /, steps, every=1, *, structure=None, form=None, brake=None)\n--\n\n"
+      "run(self, /, steps, every=1, *, structure=None, form=None, brake=None)\n--\n\n"
       "Steps as step(steps) does and gives the trace of the run, the rows of\n"
       "tessaline-run --trace --every EVERY with every number kept: one numpy\n"
       "structured array with a row for the state at the start and one after every\n"
@@ -334,14 +350,14 @@ PYBIND11_MODULE(tessaline, m) {
       "All numbers but step are numpy.longdouble. A failed step raises StepError and\n"
       "the rows before it are not returned.");
   state.def("__repr__", &Repr,
-            "__repr__($self, /)\n--\n\n"
+            "__repr__(self, /)\n--\n\n"
             "The step count and the Structure.");
 
   m.def(
       "picture",
-      [](PythonState& s, std::int64_t steps, py::handle scale, py::handle structure,
+      [](PythonState& s, py::handle steps, py::handle scale, py::handle structure,
          py::handle form, py::handle brake) {
-        return FieldArray(s, steps, ScaleButtonOf(scale),
+        return FieldArray(s, CountOf(steps, "steps"), ScaleButtonOf(scale),
                           ChosenOptions(s.options, structure, form, brake));
       },
       py::arg("state"), py::arg("steps"), py::kw_only(), py::arg("scale") = 1,
@@ -355,7 +371,9 @@ PYBIND11_MODULE(tessaline, m) {
       "top, 493 columns from the left; the model's (0, 0) is at row 260, column 260.\n"
       "scale is the scale button Sc1 to Sc6 as 1 to 6 (52, 26, 8.6667, 2.8889, 1 and\n"
       "0.5 pixels per unit). The run is made on a copy: the state does not change.\n"
-      "A failed step, or a position beyond the range of the plot, raises StepError.");
+      "A failed step raises StepError; a position beyond the range of the plot raises\n"
+      "PlotError, a StepError whose text is tessaline-run --png's: \"error in the plot\n"
+      "at step N: ...\" for the start, \"error in the plot after step N: ...\" after a step.");
   m.def(
       "number_to_text",
       [](py::handle value, const std::string& separator) {
@@ -373,8 +391,10 @@ PYBIND11_MODULE(tessaline, m) {
         const char sep = SeparatorOf(separator);
         try {
           return ExtendedScalar(TextToNumber(text, sep));
-        } catch (const TessalineError& error) {
-          throw py::value_error(error.what());
+        } catch (const TessalineError&) {
+          // From the text itself, not from what(), which would end at a NUL in it.
+          PyErr_SetObject(PyExc_ValueError, py::str(ConversionMessage(text)).ptr());
+          throw py::error_already_set();
         }
       },
       py::arg("text"), py::arg("separator") = ".",
@@ -383,4 +403,21 @@ PYBIND11_MODULE(tessaline, m) {
       "spaces, an optional sign, digits with an optional decimal separator ('.' or\n"
       "','), an optional exponent, spaces. Anything else, or a value too large,\n"
       "raises ValueError(\"'TEXT' is not a valid floating point value\").");
+
+  // help() takes a pybind11 function for a method of a capsule; a plain function around each
+  // one reads as a function of the module, with its signature and docstring.
+  py::exec(R"(
+import functools
+
+def _as_function(builtin):
+    @functools.wraps(builtin)
+    def function(*args, **kwargs):
+        return builtin(*args, **kwargs)
+    return function
+
+for _name in ("picture", "number_to_text", "text_to_number"):
+    globals()[_name] = _as_function(globals()[_name])
+del functools, _as_function, _name
+)",
+           m.attr("__dict__"));
 }

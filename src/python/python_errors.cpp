@@ -25,7 +25,30 @@ class StepError(ArithmeticError):
         self.step = step
 
     def __str__(self) -> str:
-        return f"error at step {self.step}: {self.message}"
+        return _stop_message(0, self.step, self.message)
+
+
+class PlotError(StepError):
+    """The plot of the field failed, in picture, with no step failing.
+
+    message: the program's message, "Invalid floating point operation" for a
+        position beyond the range of the plot.
+    step: the step count of the state whose plot failed.
+    start: True when it failed on the start, before the first step.
+    Its text is tessaline-run --png's: "error in the plot at step N: ..." for the
+    start, "error in the plot after step N: ..." after a step.
+    """
+
+    def __init__(self, message: str, step: int, start: bool = False) -> None:
+        """The error of the plot of the state at step `step`, with the program's message."""
+        super().__init__(message, step)
+        self.start = start
+
+    def __reduce__(self):
+        return type(self), (self.message, self.step, self.start)
+
+    def __str__(self) -> str:
+        return _stop_message(1 if self.start else 2, self.step, self.message)
 
 
 class FileError(OSError):
@@ -51,7 +74,7 @@ class FileError(OSError):
 )";
 
 struct ErrorClasses {
-  py::object step, file;
+  py::object step, plot, file;
 };
 
 ErrorClasses& Classes() {
@@ -70,13 +93,25 @@ template <class... Arguments>
 }  // namespace
 
 void DefineErrors(py::module_& module) {
+  // The classes' texts are tessaline-run's, from the same function.
+  module.def(
+      "_stop_message",
+      [](int place, std::int64_t step, const std::string& message) {
+        if (place < 0 || place > 2) throw py::value_error("place is 0, 1 or 2");
+        return StopMessage(static_cast<StopPlace>(place), step, message);
+      },
+      "_stop_message(place, step, message)\n--\n\n"
+      "The text of a stopped run: place 0 a step, 1 the plot of the start, 2 a plot\n"
+      "after a step.");
   py::exec(kErrorClasses, module.attr("__dict__"));
   Classes().step = module.attr("StepError");
+  Classes().plot = module.attr("PlotError");
   Classes().file = module.attr("FileError");
 }
 
 void RaiseStepError(const StepFailure& failure) {
-  Raise(Classes().step, failure.message, failure.step);
+  if (failure.place == StopPlace::Step) Raise(Classes().step, failure.message, failure.step);
+  Raise(Classes().plot, failure.message, failure.step, failure.place == StopPlace::StartPlot);
 }
 
 void RaiseFileError(const std::string& message, const std::string& path) {

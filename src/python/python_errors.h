@@ -5,19 +5,25 @@
 #include <cstdint>
 #include <string>
 
+#include "run/batch_run.h"
+
 namespace tessaline::python {
 
 namespace py = pybind11;
 
-// Defines the module's exception classes StepError and FileError; the module keeps them.
+// Defines the module's exception classes StepError, PlotError and FileError; the module keeps
+// them.
 void DefineErrors(py::module_& module);
 
-// A step that failed: the program's message and the number of the step.
+// A step or a plot that failed: where, the program's message and the number of the step
+// (the failed step's, or the step count of the state whose plot failed).
 struct StepFailure {
+  StopPlace place;
   std::string message;
   std::int64_t step;
 };
 
+// Raises StepError, or PlotError for a failed plot.
 [[noreturn]] void RaiseStepError(const StepFailure& failure);
 // A file that could not be read or written: the program's message and the path.
 [[noreturn]] void RaiseFileError(const std::string& message, const std::string& path);

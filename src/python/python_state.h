@@ -21,16 +21,18 @@ struct PythonState {
   TaonState taons;
   StepOptions options;  // what step, run and picture take when not told otherwise
   // Taken, with the GIL released, by every method that reads or writes taons, so two threads
-  // that use one state take turns. The row arrays are views that do not take it.
-  std::mutex lock;
+  // that use one state take turns. The row arrays are views that do not take it. The rows
+  // that the module shows are the committed ones and are written in place, so every method
+  // that steps or copies the state begins with SyncAllFromCur.
+  std::timed_mutex lock;
 };
 
-// Gives the shown and computed positions and speeds the committed values, byte for byte, as
-// a load does. The rows that the module shows are the committed ones and are written in
-// place, so every method that uses the state begins with this.
-void FollowCommitted(TaonState& taons);
+// Takes the state's lock; to be called with the GIL released. While another thread holds it,
+// the wait looks at the signals every 50 ms, so Ctrl-C ends it with KeyboardInterrupt.
+std::unique_lock<std::timed_mutex> LockState(PythonState& state);
 
-// Raises OverflowError when `steps` more steps would carry the step count past 2^63 - 1.
+// Throws std::overflow_error (OverflowError in Python) when `steps` more steps would carry
+// the step count past 2^63 - 1; to be called with the state locked.
 void CheckStepRoom(const TaonState& taons, std::int64_t steps);
 
 // Steps between two looks at the signals (Ctrl-C), about a tenth of a second of steps.
@@ -38,8 +40,9 @@ inline constexpr std::int64_t kSignalInterval = 4096;
 
 // Runs `steps` steps, calling after(taons) after each one; to be called with the GIL
 // released and the state locked. A step that faults leaves the state as it was before it
-// and ends the loop with its failure; so does a TessalineError from after(), with the number
-// of the step just made. A Ctrl-C ends the loop with KeyboardInterrupt after a whole step.
+// and ends the loop with its failure; so does a TessalineError from after(), as a failure of
+// the plot after the step just made. A Ctrl-C ends the loop with KeyboardInterrupt after a
+// whole step.
 template <class After>
 std::optional<StepFailure> StepLoop(TaonState& taons, std::int64_t steps,
                                     const StepOptions& options, After&& after) {
@@ -51,12 +54,12 @@ std::optional<StepFailure> StepLoop(TaonState& taons, std::int64_t steps,
     try {
       Step(taons, options);
     } catch (const TessalineError& error) {
-      return StepFailure{error.what(), taons.StepCount + 1};
+      return StepFailure{StopPlace::Step, error.what(), taons.StepCount + 1};
     }
     try {
       after(taons);
     } catch (const TessalineError& error) {
-      return StepFailure{error.what(), taons.StepCount};
+      return StepFailure{StopPlace::PlotAfterStep, error.what(), taons.StepCount};
     }
   }
   return std::nullopt;

@@ -101,4 +101,17 @@ int ScaleButtonOf(py::handle scale) {
   return LevelOf(scale, static_cast<int>(kScaleFactors.size()), "a scale button");
 }
 
+std::int64_t CountOf(py::handle count, const char* what) {
+  PyObject* const index = py::isinstance<py::bool_>(count) ? nullptr : PyNumber_Index(count.ptr());
+  if (index == nullptr) {
+    PyErr_Clear();
+    throw py::type_error(std::string(what) + " is a whole number of steps, not " +
+                         py::str(py::type::handle_of(count).attr("__name__")).cast<std::string>());
+  }
+  const py::object value = py::reinterpret_steal<py::object>(index);
+  const long long result = PyLong_AsLongLong(value.ptr());
+  if (result == -1 && PyErr_Occurred()) throw py::error_already_set();
+  return result;
+}
+
 }  // namespace tessaline::python

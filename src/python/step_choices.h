@@ -2,6 +2,8 @@
 
 #include <pybind11/pybind11.h>
 
+#include <cstdint>
+
 #include <string>
 
 #include "model/structure.h"
@@ -30,5 +32,9 @@ py::tuple FormNames();
 
 // The scale button Sc1 to Sc6 as 1 to 6; ValueError otherwise.
 int ScaleButtonOf(py::handle scale);
+
+// A count of steps (n, steps, every): any integer, numpy's included, but not True or False,
+// which TypeError refuses; OverflowError beyond 64 bits. `what` names it in the messages.
+std::int64_t CountOf(py::handle count, const char* what);
 
 }  // namespace tessaline::python

@@ -47,6 +47,12 @@ class StepError(ArithmeticError):
     step: int
     def __init__(self, message: str, step: int) -> None: ...
 
+class PlotError(StepError):
+    """The plot of the field failed, in picture, with no step failing."""
+
+    start: bool
+    def __init__(self, message: str, step: int, start: bool = False) -> None: ...
+
 class FileError(OSError):
     """A taon file could not be read or written."""
 
@@ -57,6 +63,7 @@ class FileError(OSError):
 class State:
     """One experiment: the seven taons, the time step and the step count."""
 
+    def __new__(cls) -> State: ...
     def __init__(self) -> None: ...
     @staticmethod
     def startup() -> State: ...

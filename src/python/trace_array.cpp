@@ -57,7 +57,6 @@ py::array RunTrace(PythonState& state, std::int64_t steps, std::int64_t every,
                    const StepOptions& options) {
   if (steps < 0) throw py::value_error("steps must be 0 or more");
   if (every < 1) throw py::value_error("every must be 1 or more");
-  CheckStepRoom(state.taons, steps);
   py::array trace(TraceDtype(),
                   std::vector<py::ssize_t>{static_cast<py::ssize_t>(steps / every + 1)});
   auto* records = static_cast<TraceRecord*>(trace.mutable_data());
@@ -66,9 +65,10 @@ py::array RunTrace(PythonState& state, std::int64_t steps, std::int64_t every,
   std::optional<StepFailure> failure;
   {
     py::gil_scoped_release release;
-    const std::lock_guard guard(state.lock);
+    const auto lock = LockState(state);
     TaonState& taons = state.taons;
-    FollowCommitted(taons);
+    CheckStepRoom(taons, steps);
+    SyncAllFromCur(taons);
     const std::int64_t start = taons.StepCount;
     TraceRecord* next = records;
     Fill(*next++, TraceRowOf(start, taons, moving));

@@ -19,6 +19,12 @@
 
 namespace tessaline {
 
+std::string StopMessage(StopPlace place, std::int64_t step, const std::string& message) {
+  const char* const kLeads[] = {"error at step ", "error in the plot at step ",
+                                "error in the plot after step "};
+  return kLeads[static_cast<int>(place)] + std::to_string(step) + ": " + message;
+}
+
 TaonState StartState(const RunOptions& options, char separator) {
   if (options.file) return StartStateOfRecord(ReadTaonFile(*options.file), separator);
   TaonState state;
@@ -85,7 +91,7 @@ BatchResult RunBatch(const RunOptions& options, const RunStreams& streams) {
     try {
       picture->Redraw(state);
     } catch (const TessalineError& error) {
-      stopMessage = std::string("error in the plot at step 0: ") + error.what();
+      stopMessage = StopMessage(StopPlace::StartPlot, 0, error.what());
     }
   }
 
@@ -95,7 +101,7 @@ BatchResult RunBatch(const RunOptions& options, const RunStreams& streams) {
     try {
       Step(state, options.step);
     } catch (const TessalineError& error) {
-      stopMessage = "error at step " + std::to_string(done + 1) + ": " + error.what();
+      stopMessage = StopMessage(StopPlace::Step, done + 1, error.what());
       break;
     }
     ++done;
@@ -104,7 +110,7 @@ BatchResult RunBatch(const RunOptions& options, const RunStreams& streams) {
       try {
         picture->Plot(state);
       } catch (const TessalineError& error) {
-        stopMessage = "error in the plot after step " + std::to_string(done) + ": " + error.what();
+        stopMessage = StopMessage(StopPlace::PlotAfterStep, done, error.what());
       }
     }
     progress.Tick(done);

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <iosfwd>
+#include <string>
 
 #include "file/taon_record.h"
 #include "model/taon_state.h"
@@ -34,6 +35,13 @@ TaonState StartState(const RunOptions& options, char separator);
 // loads it while a preset Structure is selected, A once through its text. Throws
 // TessalineError with the conversion message for an A that is not a finite number.
 TaonState StartStateOfRecord(const TaonRecord& record, char separator);
+
+// Where a run stopped: a step, the plot of the start, or the plot after a step.
+enum class StopPlace { Step, StartPlot, PlotAfterStep };
+
+// The message a run stops with, the same from tessaline-run and from Python: "error at step
+// N: ...", "error in the plot at step N: ..." or "error in the plot after step N: ...".
+std::string StopMessage(StopPlace place, std::int64_t step, const std::string& message);
 
 // Checks the floating-point settings, loads the start, runs the steps with a plot after each
 // when a picture is asked for, and writes the outputs. Every output is opened before the

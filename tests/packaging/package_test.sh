@@ -114,9 +114,10 @@ if [ "$have_python" = 1 ]; then
     { echo "python3-tessaline does not depend on its python and numpy"; exit 1; }
 
   dpkg-deb -x "${python_debs[0]}" "$scratch/root"
-  out=$(cd "$scratch" && PYTHONPATH="$scratch/root/usr/lib/python3/dist-packages" "$python" -c \
-    "import tessaline; print(tessaline.__file__); print(tessaline.State.preset('Rocket').x)")
+  # As the python finds it with no PYTHONPATH, the unpacked root taken for /.
+  importer=$(dirname "$(readlink -f "$0")")/import_from_root.py
+  out=$(cd "$scratch" && "$python" -I "$importer" "$scratch/root")
   echo "$out"
-  [[ "$(head -n 1 <<<"$out")" == "$scratch/root/"* ]] || { echo "imported another module"; exit 1; }
+  [[ "$(head -n 1 <<<"$out")" == "$scratch/root/usr/lib/python3/dist-packages/"* ]] || { echo "imported another module"; exit 1; }
   grep -qF -- '-3.66' <<<"$out" || { echo "the Rocket preset's x is not printed"; exit 1; }
 fi

@@ -1,19 +1,42 @@
 #!/usr/bin/env bash
-# Installs this build tree into a scratch prefix with cmake --install and imports the Python
-# module from the prefix's dist-packages, with its stubs beside it.
+# Installs this build tree with cmake --install into scratch copies of the prefixes /usr/local
+# and /usr and imports the Python module from each as the python would find it there with no
+# PYTHONPATH, its stubs beside it; then into another prefix, whose module needs PYTHONPATH.
 set -euo pipefail
 build_dir=$1
-site_dir=$2
-python=$3
+python=$2
+here=$(cd "$(dirname "$0")" && pwd)
+version=$("$python" -c 'import sys; print("%d.%d" % sys.version_info[:2])')
 
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
-cmake --install "$build_dir" --prefix "$scratch/prefix" >"$scratch/install.log" 2>&1 \
-  || { cat "$scratch/install.log"; exit 1; }
-site="$scratch/prefix/$site_dir"
-[ -f "$site/tessaline.pyi" ] || { ls -R "$scratch/prefix"; echo "no tessaline.pyi in $site"; exit 1; }
-out=$(cd "$scratch" && PYTHONPATH="$site" "$python" -c \
+
+# Installs into $scratch/root$1 and checks that the module and its stubs are in $2 there.
+install_into() {
+  local prefix=$scratch/root$1
+  cmake --install "$build_dir" --prefix "$prefix" >"$scratch/install.log" 2>&1 \
+    || { cat "$scratch/install.log"; exit 1; }
+  [ -f "$prefix/$2/tessaline.pyi" ] && ls "$prefix/$2"/tessaline.*.so >/dev/null \
+    || { find "$scratch/root"; echo "no module and stubs in $prefix/$2"; exit 1; }
+}
+
+check_output() {
+  echo "$1"
+  [[ "$(head -n 1 <<<"$1")" == "$2/tessaline."*".so" ]] || { echo "imported another module"; exit 1; }
+  grep -qF -- '-3.66' <<<"$1" || { echo "the Rocket preset's x is not printed"; exit 1; }
+}
+
+for prefix_and_site in "/usr/local lib/python$version/dist-packages" "/usr lib/python3/dist-packages"; do
+  read -r prefix site <<<"$prefix_and_site"
+  install_into "$prefix" "$site"
+  out=$(cd "$scratch" && "$python" -I "$here/import_from_root.py" "$scratch/root")
+  check_output "$out" "$scratch/root$prefix/$site"
+  rm -rf "$scratch/root"
+done
+
+# Another prefix: the python's local layout under it, found through PYTHONPATH.
+site=lib/python$version/dist-packages
+install_into /opt/tessaline "$site"
+out=$(cd "$scratch" && PYTHONPATH="$scratch/root/opt/tessaline/$site" "$python" -c \
   "import tessaline; print(tessaline.__file__); print(tessaline.State.preset('Rocket').x)")
-echo "$out"
-[[ "$(head -n 1 <<<"$out")" == "$site/tessaline."*".so" ]] || { echo "imported another module"; exit 1; }
-grep -qF -- '-3.66' <<<"$out" || { echo "the Rocket preset's x is not printed"; exit 1; }
+check_output "$out" "$scratch/root/opt/tessaline/$site"

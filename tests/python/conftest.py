@@ -40,15 +40,17 @@ class Runner:
         self.program = program
         self.folder = folder
 
-    def __call__(self, *arguments: str) -> subprocess.CompletedProcess:
+    def __call__(self, *arguments: str, status: int = 0) -> subprocess.CompletedProcess:
+        """Runs it and checks its exit status: 0 unless told otherwise."""
         result = subprocess.run(
             [self.program, *arguments, "--quiet"],
             capture_output=True,
             text=True,
+            cwd=self.folder,
             env={**os.environ, "LC_ALL": "C"},
             check=False,
         )
-        assert result.returncode == 0, result.stderr
+        assert result.returncode == status, result.stderr
         return result
 
 

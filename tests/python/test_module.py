@@ -5,6 +5,8 @@ import inspect
 import pydoc
 from pathlib import Path
 
+import pytest
+
 import tessaline
 
 STUBS = Path(tessaline.__file__).with_name("tessaline.pyi")
@@ -29,17 +31,59 @@ def test_the_stubs_lie_beside_the_module_and_name_what_it_has():
     assert public(names) == public(module)
 
 
-def test_the_stubs_name_the_members_and_arguments_of_state():
+def stub_signature(node: ast.FunctionDef, bound: bool) -> inspect.Signature:
+    """The signature that the stub gives, without the types; bound drops self."""
+    P = inspect.Parameter
+    args = node.args
+    positional = args.posonlyargs + args.args
+    defaults = [None] * (len(positional) - len(args.defaults)) + args.defaults
+    parameters = [
+        P(a.arg, P.POSITIONAL_ONLY if i < len(args.posonlyargs) else P.POSITIONAL_OR_KEYWORD,
+          default=P.empty if d is None else ast.literal_eval(d))
+        for i, (a, d) in enumerate(zip(positional, defaults))
+    ] + [
+        P(a.arg, P.KEYWORD_ONLY, default=P.empty if d is None else ast.literal_eval(d))
+        for a, d in zip(args.kwonlyargs, args.kw_defaults)
+    ]
+    return inspect.Signature(parameters[1:] if bound else parameters)
+
+
+def decorators(node: ast.FunctionDef) -> set[str]:
+    return {ast.unparse(d) for d in node.decorator_list}
+
+
+def state_stubs() -> dict[str, ast.FunctionDef]:
     stub = next(n for n in stub_tree().body if isinstance(n, ast.ClassDef) and n.name == "State")
-    stubbed = {n.name: n for n in stub.body if isinstance(n, ast.FunctionDef)}
-    assert public(stubbed) == public(dir(tessaline.State))
-    for name, node in stubbed.items():
-        member = getattr(tessaline.State, name)
-        if isinstance(member, property) or name.startswith("__"):
+    return {n.name: n for n in stub.body if isinstance(n, ast.FunctionDef)}
+
+
+def test_the_stubs_name_the_members_of_state():
+    assert public(state_stubs()) == public(dir(tessaline.State))
+
+
+def test_the_signatures_of_a_state_are_the_stubs_names_kinds_and_defaults():
+    # On an instance, as an editor and help(state) see them: self is bound.
+    state = tessaline.State.preset("Rocket")
+    compared = set()
+    for name, node in state_stubs().items():
+        if name == "__new__" or decorators(node) - {"staticmethod"}:
             continue
-        parameters = [a.arg for a in node.args.args + node.args.kwonlyargs]
-        expected = list(inspect.signature(member).parameters)
-        assert [p for p in parameters if p != "self"] == [p for p in expected if p != "self"], name
+        if name == "__init__":
+            actual = inspect.signature(tessaline.State)
+        elif "staticmethod" in decorators(node):
+            actual = inspect.signature(getattr(tessaline.State, name))
+        else:
+            actual = inspect.signature(getattr(state, name))
+        assert actual == stub_signature(node, bound="staticmethod" not in decorators(node)), name
+        compared.add(name)
+    assert {"__init__", "open", "save", "copy", "__deepcopy__", "step", "run"} <= compared
+
+
+def test_the_signatures_of_the_functions_are_the_stubs():
+    functions = [n for n in stub_tree().body if isinstance(n, ast.FunctionDef)]
+    assert {n.name for n in functions} == {"picture", "number_to_text", "text_to_number"}
+    for node in functions:
+        assert inspect.signature(getattr(tessaline, node.name)) == stub_signature(node, False)
 
 
 def test_every_public_name_has_a_docstring_and_help_reads_them():
@@ -50,8 +94,16 @@ def test_every_public_name_has_a_docstring_and_help_reads_them():
     for name in public(dir(tessaline.State)):
         assert inspect.getdoc(getattr(tessaline.State, name)), name
     text = pydoc.render_doc(tessaline, renderer=pydoc.plaintext)
-    for line in ["step(n=1, *, structure=None, form=None, brake=None)",
+    for line in ["step(self, /, n=1, *, structure=None, form=None, brake=None)",
                  "picture(state, steps, *, scale=1, structure=None, form=None, brake=None)",
-                 "class StepError(builtins.ArithmeticError)"]:
+                 "class StepError(builtins.ArithmeticError)",
+                 "class PlotError(StepError)"]:
         assert line in text
     assert "pybind11::" not in text and "handle" not in text
+
+
+@pytest.mark.parametrize("name", ["picture", "number_to_text", "text_to_number"])
+def test_help_shows_a_module_function_as_a_function(name):
+    text = pydoc.render_doc(getattr(tessaline, name), renderer=pydoc.plaintext)
+    assert f"function {name} in module tessaline" in text
+    assert "PyCapsule" not in text and "method of" not in text

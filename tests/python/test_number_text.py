@@ -53,7 +53,8 @@ def test_a_shown_number_reads_back_rounded_to_fifteen_digits():
 
 
 @pytest.mark.parametrize("text, separator", [("", "."), ("0,5", "."), ("0.5", ","), ("1E4933", "."), ("1 000", "."),
-                                             ("\t1", ".")])
+                                             ("\t1", "."), ("1\0", "."),
+                                             ("1\0 2", ".")])
 def test_a_text_that_is_no_number_raises_the_programs_message(text, separator):
     with pytest.raises(ValueError) as caught:
         tessaline.text_to_number(text, separator)
@@ -68,6 +69,8 @@ def test_the_separator_is_a_point_or_a_comma(separator):
         tessaline.text_to_number("1", separator)
 
 
-def test_number_to_text_takes_numbers_not_texts():
+@pytest.mark.parametrize("value", ["0.5", None, 1j, np.array([1.0, 2.0]), [0.5]],
+                         ids=["text", "None", "complex", "array", "list"])
+def test_number_to_text_takes_one_real_number(value):
     with pytest.raises(TypeError):
-        tessaline.number_to_text("0.5")
+        tessaline.number_to_text(value)

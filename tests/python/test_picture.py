@@ -1,5 +1,7 @@
 """The field picture against tessaline-run --png, pixel for pixel."""
 
+import pickle
+
 import numpy as np
 import pytest
 from matplotlib import image
@@ -50,6 +52,46 @@ def test_the_model_origin_is_at_row_and_column_260():
     assert list(pixels[262, 260]) == [0, 255, 255]
     assert list(pixels[259, 259]) == [255, 255, 255]
     assert np.count_nonzero(pixels.any(axis=2)) == 4
+
+
+def far_start(state):
+    state.x[0] = np.longdouble("1e30")
+
+
+def far_after_a_step(state):
+    state.speed_x[0] = np.longdouble("1e30")
+
+
+@pytest.mark.parametrize(
+    "spoil, step, start",
+    [(far_start, 0, True), (far_after_a_step, 1, False)],
+    ids=["far start", "far after a step"],
+)
+def test_a_failed_plot_raises_plot_error_with_the_runners_message(run_program, tmp_path, spoil, step,
+                                                                  start):
+    state = tessaline.State.preset("Rocket")
+    spoil(state)
+    state.save(tmp_path / "far.tess")
+    state = tessaline.State.open(tmp_path / "far.tess")
+    before = state_bytes(state)
+    with pytest.raises(tessaline.PlotError) as caught:
+        tessaline.picture(state, 3)
+    assert isinstance(caught.value, tessaline.StepError)
+    message = "Invalid floating point operation"
+    assert (caught.value.message, caught.value.step, caught.value.start) == (message, step, start)
+    assert pickle.loads(pickle.dumps(caught.value)).start == start
+    assert state_bytes(state) == before
+    result = run_program("--file", "far.tess", "--steps", "3", "--png", "far.png", status=1)
+    assert result.stderr == f"{caught.value}\n"
+
+
+def test_a_failed_step_in_a_picture_is_no_plot_error():
+    state = tessaline.State.preset("Rocket")
+    state.x[1], state.y[1] = state.x[0], state.y[0]
+    with pytest.raises(tessaline.StepError) as caught:
+        tessaline.picture(state, 3)
+    assert type(caught.value) is tessaline.StepError
+    assert str(caught.value) == "error at step 1: Floating point division by zero"
 
 
 @pytest.mark.parametrize("scale, error", [(0, ValueError), (7, ValueError), (2.0, TypeError)])

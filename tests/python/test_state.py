@@ -219,6 +219,12 @@ def test_a_row_view_keeps_the_state_alive_and_writes_it():
         ("form", "pe", ValueError),
         ("brake", 6, ValueError),
         ("brake", True, TypeError),
+        ("x", [None] * 7, TypeError),
+        ("x", None, TypeError),
+        ("speed_x", np.array([1.0, 2.0, 3.0, None, 5.0, 6.0, 7.0], dtype=object), TypeError),
+        ("b", [1j] * 7, TypeError),
+        ("different", None, TypeError),
+        ("different", 1j, TypeError),
     ],
 )
 def test_bad_values_are_refused_and_change_nothing(name, value, error):
@@ -228,6 +234,23 @@ def test_bad_values_are_refused_and_change_nothing(name, value, error):
         setattr(state, name, value)
     assert state_bytes(state) == before
     assert (state.structure, state.form, state.brake) == ("Rocket", "E", 1)
+
+
+def test_a_state_made_by_new_alone_is_a_whole_zero_state():
+    made = tessaline.State.__new__(tessaline.State)
+    assert state_bytes(made) == state_bytes(tessaline.State())
+    assert repr(made) == "<tessaline.State step_count=0 structure='TableOfData'>"
+    start = tessaline.State.startup()
+    for row in ["a", "b", "c", "d", "x", "y", "speed_x", "speed_y", "different"]:
+        setattr(made, row, getattr(start, row))
+    made.step(50)
+    start.step(50)
+    assert state_bytes(made) == state_bytes(start)
+
+
+def test_state_takes_no_subclass():
+    with pytest.raises(TypeError):
+        type("Sub", (tessaline.State,), {})
 
 
 def test_preset_refuses_table_of_data_and_names_the_presets():

@@ -101,6 +101,9 @@ def test_taons_the_structure_holds_keep_every_number(structure, moving):
         ({"brake": "Brake2"}, TypeError, "a hand-brake level is a whole number from 1 to 5"),
         ({"brake": 2.0}, TypeError, "a hand-brake level is a whole number from 1 to 5"),
         ({"n": -1}, ValueError, "n must be 0 or more"),
+        ({"n": True}, TypeError, "n is a whole number of steps, not bool"),
+        ({"n": 2.0}, TypeError, "n is a whole number of steps, not float"),
+        ({"n": 2**70}, OverflowError, ""),
     ],
 )
 def test_bad_options_are_refused_before_any_step(options, error, message):
@@ -109,6 +112,30 @@ def test_bad_options_are_refused_before_any_step(options, error, message):
     with pytest.raises(error, match=message):
         state.step(**options)
     assert state_bytes(state) == before
+
+
+@pytest.mark.parametrize(
+    "call",
+    [
+        lambda s: s.run(True),
+        lambda s: s.run(4, every=True),
+        lambda s: tessaline.picture(s, True),
+        lambda s: setattr(s, "step_count", False),
+    ],
+    ids=["run steps", "run every", "picture steps", "step_count"],
+)
+def test_counts_of_steps_take_no_bool(call):
+    state = tessaline.State.preset("Rocket")
+    before = state_bytes(state)
+    with pytest.raises(TypeError, match="is a whole number of steps, not bool"):
+        call(state)
+    assert state_bytes(state) == before
+
+
+def test_a_count_of_steps_takes_numpys_integers():
+    state = tessaline.State.preset("Rocket")
+    state.step(np.int64(3))
+    assert state.step_count == 3
 
 
 def test_the_step_count_does_not_pass_its_largest_value():
@@ -172,18 +199,48 @@ def test_ctrl_c_stops_a_long_step_after_a_whole_step():
 
 
 def test_a_step_lets_other_threads_run_while_it_goes():
-    # The rows are views that take no lock. A call that held the GIL from start to end
-    # would show other threads only the state before it and the state after it.
-    steps = 20000
+    # A pure-Python loop in another thread counts only while this one lets the GIL go.
+    counted = [0]
+    stop = threading.Event()
+    started = threading.Event()
+
+    def count():
+        started.set()
+        while not stop.is_set():
+            counted[0] += 1
+
+    counter = threading.Thread(target=count)
+    counter.start()
+    started.wait()
     state = tessaline.State.preset("Sling1")
-    before = extended_bytes(state.x)
-    after = state.copy()
-    after.step(steps)
+    try:
+        before = counted[0]
+        state.step(20000)
+        during = counted[0] - before
+    finally:
+        stop.set()
+        counter.join()
+    assert during > 0
+    alone = tessaline.State.preset("Sling1")
+    alone.step(20000)
+    assert state_bytes(state) == state_bytes(alone)
+
+
+def test_ctrl_c_stops_a_wait_for_a_state_that_another_thread_steps():
+    steps = 40000
+    state = tessaline.State.preset("Sling1")
     worker = threading.Thread(target=state.step, args=(steps,))
+    seen = set()
+    timer = threading.Timer(0.2, _thread.interrupt_main)
     worker.start()
-    seen = {tuple(before)}
-    while worker.is_alive():
-        seen.add(tuple(extended_bytes(state.x)))
-    worker.join()
-    assert extended_bytes(state.x) == extended_bytes(after.x)
-    assert seen - {tuple(before), tuple(extended_bytes(after.x))}, "no state seen between the two"
+    timer.start()
+    try:
+        with pytest.raises(KeyboardInterrupt):
+            while True:
+                seen.add(state.step_count)
+    finally:
+        timer.cancel()
+        worker.join()
+    # A wait that took no Ctrl-C would have read the count at the end of the step.
+    assert steps not in seen
+    assert state.step_count == steps
