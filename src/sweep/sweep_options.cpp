@@ -30,8 +30,8 @@ struct ArgumentTexts {
 std::optional<Shard> ShardOf(const std::string& text) {
   const std::size_t slash = text.find('/');
   if (slash == std::string::npos) return std::nullopt;
-  const auto index = WholeNumber(text.substr(0, slash), 0, kMostSteps);
-  const auto count = WholeNumber(text.substr(slash + 1), 1, kMostSteps);
+  const auto index = WholeNumber(text.substr(0, slash), 0, kMostRuns - 1);
+  const auto count = WholeNumber(text.substr(slash + 1), 1, kMostRuns);
   if (!index || !count || *index >= *count) return std::nullopt;
   return Shard{*index, *count};
 }
@@ -136,7 +136,7 @@ ParsedSweepArguments ParseSweepArguments(int argc, const char* const* argv, std:
                      ->type_name("NAME=EPS");
   auto* samples = app.add_option("--samples", texts.samples, "Jittered runs per grid point")
                       ->type_name("K")
-                      ->check(WholeNumberFrom(1, kMostSteps));
+                      ->check(WholeNumberFrom(1, kMostRuns));
   auto* seed = app.add_option("--seed", texts.seed, "The seed of the jitter (default 0)")
                    ->type_name("S")
                    ->check(WholeNumberFrom(0, kMostSteps));
@@ -214,7 +214,7 @@ ParsedSweepArguments ParseSweepArguments(int argc, const char* const* argv, std:
       }
       options.plan.jitters.push_back(std::move(j));
     }
-    if (!texts.samples.empty()) options.plan.samples = *WholeNumber(texts.samples, 1, kMostSteps);
+    if (!texts.samples.empty()) options.plan.samples = *WholeNumber(texts.samples, 1, kMostRuns);
     if (!texts.seed.empty()) {
       options.plan.seed = static_cast<std::uint64_t>(*WholeNumber(texts.seed, 0, kMostSteps));
     }
@@ -230,7 +230,8 @@ ParsedSweepArguments ParseSweepArguments(int argc, const char* const* argv, std:
     options.shard = ShardOf(texts.shard);
     if (!options.shard) {
       return Refused(err, "--shard: '" + texts.shard +
-                              "' is not K/N with N of 1 or more and K from 0 to N - 1");
+                              "' is not K/N with N from 1 to " + std::to_string(kMostRuns) +
+                              " and K from 0 to N - 1");
     }
   }
   if (results->count() > 0) options.results = texts.results;

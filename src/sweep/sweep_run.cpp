@@ -123,8 +123,9 @@ int RunSweep(const SweepOptions& options, const SweepStreams& streams) {
 
   const std::int64_t runCount = RunCount(plan);
   const Shard shard = options.shard.value_or(Shard{});
+  // The runs index, index + count, ... below runCount, without a sum that could overflow.
   const std::int64_t shardRuns =
-      runCount > shard.index ? (runCount - shard.index + shard.count - 1) / shard.count : 0;
+      runCount > shard.index ? (runCount - shard.index - 1) / shard.count + 1 : 0;
   const std::string fingerprint = PlanFingerprint(plan, base);
   const std::size_t columnCount = TableColumns(plan).size();
 

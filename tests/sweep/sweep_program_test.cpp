@@ -295,6 +295,8 @@ TEST(SweepProgram, BadInputGetsOneLineAndExitTwoBeforeAnyRun) {
       {With(grid, {"--vary", "B1=1,2", "--vary", "C1=1,2", "--map", "speed=m.png"}), "METRIC"},
       {With(grid, {"--shard", "4/4"}), "'4/4'"},
       {With(grid, {"--shard", "1/0"}), "'1/0'"},
+      {With(grid, {"--shard", "0/9223372036854775807"}), "'0/9223372036854775807'"},
+      {With(grid, {"--jitter", "X1=0.1", "--samples", "9223372036854775807"}), "--samples"},
       {With(grid, {"--jitter", "X1=0.1"}), "--samples"},
       {With(grid, {"--samples", "3"}), "--jitter"},
       {With(grid, {"--resume"}), "--results"},
