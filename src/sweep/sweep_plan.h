@@ -72,8 +72,9 @@ struct SweepPlan {
   std::uint64_t seed = 0;
 };
 
-// The most runs a plan may have: each has a row in memory until the table is written.
-inline constexpr std::int64_t kMostRuns = 100'000'000;
+// The most runs a plan may have: each holds its row of some 250 bytes in memory until the
+// table is written in run order, about 2.5 GB at the limit.
+inline constexpr std::int64_t kMostRuns = 10'000'000;
 
 // Runs per grid point: the point itself, then its samples.
 std::int64_t RunsPerPoint(const SweepPlan& plan);

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <deque>
 #include <mutex>
+#include <new>
 #include <ostream>
 #include <thread>
 #include <vector>
@@ -55,6 +56,8 @@ class FinishedQueue {
   std::condition_variable ready_;
   std::deque<Finished> items_;
 };
+
+constexpr std::size_t kTablePiece = 1 << 20;
 
 // Fails as an output would, before the first run: the folder must take the file.
 void CheckWritable(const std::string& path) { OutputFile check(path); }
@@ -231,6 +234,8 @@ int RunSweep(const SweepOptions& options, const SweepStreams& streams) {
         finished.row = RowOf(plan, finished.run, start, end);
       } catch (const TessalineError& error) {
         finished.failure = error.what();
+      } catch (const std::bad_alloc&) {
+        finished.failure = kOutOfMemoryMessage;
       }
       queue.Push(std::move(finished));
     }
@@ -278,20 +283,28 @@ int RunSweep(const SweepOptions& options, const SweepStreams& streams) {
     return kExitFileError;
   }
 
-  std::string table = options.shard ? ShardLine(fingerprint, runCount, shard) : std::string();
-  table += HeaderLine(plan);
-  for (const std::string& row : rows) table += row;
+  // The table goes out row by row in pieces of about a megabyte, never as a second copy.
+  const auto writeTable = [&](const auto& write) {
+    std::string piece = options.shard ? ShardLine(fingerprint, runCount, shard) : std::string();
+    piece += HeaderLine(plan);
+    for (const std::string& row : rows) {
+      piece += row;
+      if (piece.size() >= kTablePiece) write(std::exchange(piece, {}));
+    }
+    write(piece);
+  };
   if (options.results) {
     try {
       OutputFile out(*options.results);
-      out.Write(table);
+      writeTable([&](const std::string& piece) { out.Write(piece); });
       out.Commit();
     } catch (const TessalineError& error) {
       return fail("--results " + *options.results, error.what());
     }
     journal->Remove();
   } else {
-    streams.out << table << std::flush;
+    writeTable([&](const std::string& piece) { streams.out << piece; });
+    streams.out << std::flush;
   }
 
   if (options.map) {

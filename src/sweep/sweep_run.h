@@ -34,6 +34,10 @@ struct SweepStreams {
   bool terminal;      // err is a terminal, so the progress bar is shown unless --quiet
 };
 
+// What a sweep or a merge says when the memory runs out, before it exits 3.
+inline constexpr const char* kOutOfMemoryMessage =
+    "tessaline-sweep: out of memory; a smaller plan or --shard K/N needs less";
+
 // One run of the plan, exactly as tessaline-run runs its start state: the step until the
 // steps are done or one meets a floating-point error.
 RunEnd RunSteps(const RunStart& start, std::int64_t steps);

@@ -247,6 +247,11 @@ TEST(SweepProgram, MergeRefusesShardsThatDoNotMakeOnePlanExactlyOnce) {
   torn.erase(torn.rfind('\n', torn.size() - 2) + 1);
   const std::string cut = folder.Path("cut.csv");
   MakeFile(cut, torn);
+  // A shard line that claims more runs than a plan may have.
+  const std::string huge = folder.Path("huge.csv");
+  std::string claimed = ContentOf(s0);
+  claimed.replace(claimed.find(" runs 8 "), 8, " runs 9223372036854775807 ");
+  MakeFile(huge, claimed);
 
   struct Case {
     const char* name;
@@ -259,6 +264,7 @@ TEST(SweepProgram, MergeRefusesShardsThatDoNotMakeOnePlanExactlyOnce) {
       {"a shard cut short", {s0, s1, cut}, "run 5 is missing"},
       {"a shard twice", {s0, s1, s2, s1}, "run 1 is there twice: in " + s1 + " and in " + s1},
       {"a full table", {full}, full + " is not a shard table"},
+      {"a shard of too many runs", {huge}, huge + " is not a shard table"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -301,6 +307,7 @@ TEST(SweepProgram, BadInputGetsOneLineAndExitTwoBeforeAnyRun) {
       {With(grid, {"--samples", "3"}), "--jitter"},
       {With(grid, {"--resume"}), "--results"},
       {With(grid, {"--jobs", "0"}), "--jobs"},
+      {With(grid, {"--vary", "B1=0:1:4000", "--vary", "C1=0:1:3000"}), "more than 10000000 runs"},
       {{"--preset", "Rocket", "--vary", "B1=1"}, "--steps"},
       {{"merge", folder.Path("out.csv")}, "SHARD"},
   };
@@ -339,6 +346,20 @@ TEST(SweepProgram, APlaceThatCannotBeReadOrWrittenIsExitThreeBeforeTheFirstRun) 
     EXPECT_EQ(result.err.find("tessaline-sweep: "), std::string::npos) << "a run began";
   }
   EXPECT_EQ(folder.Names(), std::vector<std::string>{"plain"});
+}
+
+TEST(SweepProgram, ASweepOutOfMemorySaysSoAndExitsThree) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the sanitizer's shadow memory does not live under a small address-space limit";
+#else
+  // 10000000 runs at 0 steps: their rows do not fit 300 MB of address space.
+  const ProgramResult result = RunProgramAt(
+      "/bin/sh",
+      {"-c", "ulimit -v 300000; exec \"$0\" \"$@\"", TESSALINE_SWEEP_PATH, "--preset", "Rocket",
+       "--steps", "0", "--vary", "B1=0:1:10000", "--vary", "C1=0:1:1000", "--jobs", "1"});
+  EXPECT_EQ(result.exitStatus, 3) << result.err;
+  EXPECT_NE(result.err.find("out of memory"), std::string::npos) << result.err;
+#endif
 }
 
 // Starts the sweep without waiting for it.
