@@ -2,10 +2,12 @@
 
 #include <CLI/CLI.hpp>
 #include <algorithm>
+#include <filesystem>
 #include <limits>
 #include <ostream>
 #include <string_view>
 #include <thread>
+#include <utility>
 
 #include "model/structure.h"
 #include "presets/preset_tables.h"
@@ -52,6 +54,29 @@ std::string MapRefusal(const std::string& text) {
   return "--map: '" + text + "' is not METRIC=OUT.png with METRIC one of " + Joined(metrics);
 }
 
+// A path as the system will find it: absolute, with links and dot parts resolved as far as
+// they exist, so two spellings of one file compare equal.
+std::filesystem::path PlaceOf(const std::string& path) {
+  std::error_code ignored;
+  const std::filesystem::path place = std::filesystem::weakly_canonical(path, ignored);
+  return place.empty() ? std::filesystem::absolute(path).lexically_normal() : place;
+}
+
+// Two outputs on one file would leave only the last one written; an output on an input
+// would replace what is still to be read. The first `writtenCount` places are outputs.
+using NamedPlaces = std::vector<std::pair<std::string, std::string>>;
+std::optional<std::string> SharedOutput(const NamedPlaces& outputs, std::size_t writtenCount) {
+  for (std::size_t a = 0; a < writtenCount; ++a) {
+    for (std::size_t b = a + 1; b < outputs.size(); ++b) {
+      if (PlaceOf(outputs[a].second) == PlaceOf(outputs[b].second)) {
+        return outputs[a].first + " and " + outputs[b].first + " are one file, " +
+               outputs[b].second + ": give each its own place";
+      }
+    }
+  }
+  return std::nullopt;
+}
+
 ParsedSweepArguments Refused(std::ostream& err, const std::string& message) {
   err << message << '\n';
   return ParsedSweepArguments{std::nullopt, std::nullopt, kExitBadArguments};
@@ -81,6 +106,11 @@ ParsedSweepArguments ParseMerge(int argc, const char* const* argv, std::ostream&
     request.map = MapRequestOf(map);
     if (!request.map) return Refused(err, "merge: " + MapRefusal(map));
   }
+  NamedPlaces places{{"OUT", request.out}};
+  if (request.map) places.emplace_back("--map", request.map->path);
+  const std::size_t writtenCount = places.size();
+  for (const std::string& shard : request.shards) places.emplace_back("SHARD", shard);
+  if (const auto shared = SharedOutput(places, writtenCount)) return Refused(err, "merge: " + *shared);
   return ParsedSweepArguments{std::nullopt, std::move(request), 0};
 }
 
@@ -254,6 +284,14 @@ ParsedSweepArguments ParseSweepArguments(int argc, const char* const* argv, std:
                      "(merge --map draws the shards' map)");
     }
   }
+  NamedPlaces outputs;
+  if (options.results) {
+    outputs.emplace_back("--results", *options.results);
+    outputs.emplace_back("the journal of --results", JournalPath(*options.results));
+  }
+  if (options.map) outputs.emplace_back("--map", options.map->path);
+  if (options.keep) outputs.emplace_back("--keep", *options.keep);
+  if (const auto shared = SharedOutput(outputs, outputs.size())) return Refused(err, *shared);
   options.resume = texts.resume;
   options.quiet = texts.quiet;
   return ParsedSweepArguments{std::move(options), std::nullopt, 0};

@@ -310,6 +310,16 @@ TEST(SweepProgram, BadInputGetsOneLineAndExitTwoBeforeAnyRun) {
       {With(grid, {"--vary", "B1=0:1:4000", "--vary", "C1=0:1:3000"}), "more than 10000000 runs"},
       {{"--preset", "Rocket", "--vary", "B1=1"}, "--steps"},
       {{"merge", folder.Path("out.csv")}, "SHARD"},
+      {With(grid, {"--vary", "B1=1,2", "--vary", "C1=1,2", "--results", folder.Path("x.csv"),
+                   "--map", "drift=" + folder.Path("x.csv")}),
+       "--results and --map are one file"},
+      {With(grid, {"--results", folder.Path("x.csv"), "--keep", folder.Path("./x.csv.journal")}),
+       "the journal of --results and --keep are one file"},
+      {With(grid, {"--results", folder.Path("x.csv"), "--keep", folder.Path("x.csv")}),
+       "--results and --keep are one file"},
+      {{"merge", folder.Path("out.csv"), "--map", "drift=" + folder.Path("s.csv"),
+        folder.Path("s.csv")},
+       "--map and SHARD are one file"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.arguments));
