@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -452,6 +453,53 @@ TEST(SweepProgram, AResumeWithEveryRunJournalledRunsNoneAndKeepsRunOrder) {
   EXPECT_NE(resumed.err.find("8 already done"), std::string::npos) << resumed.err;
   EXPECT_EQ(ContentOf(results), ContentOf(folder.Path("whole.csv")));
   EXPECT_TRUE(std::filesystem::is_empty(folder.Path("kept")));
+}
+
+TEST(SweepProgram, AJournalCutInItsPlanLineIsResumedAsANewOne) {
+  ScratchFolder folder;
+  ASSERT_EQ(Sweep(With(kGrid, {"--results", folder.Path("whole.csv")})).exitStatus, 0);
+  ASSERT_EQ(Sweep(With(kGrid, {"--shard", "0/1", "--results", folder.Path("s.csv")})).exitStatus,
+            0);
+  const std::string planLine = LinesOf(ContentOf(folder.Path("s.csv")))[0] + "\n";
+  struct Case {
+    const char* name;
+    std::string journal;
+  };
+  const Case cases[] = {
+      {"empty", ""},
+      {"cut in the plan line", planLine.substr(0, 20)},
+      {"the plan line without its newline", planLine.substr(0, planLine.size() - 1)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string results = folder.Path("r.csv");
+    MakeFile(results + ".journal", c.journal);
+    const ProgramResult resumed = Sweep(With(kGrid, {"--results", results, "--resume"}));
+    ASSERT_EQ(resumed.exitStatus, 0) << resumed.err;
+    EXPECT_NE(resumed.err.find("0 already done"), std::string::npos) << resumed.err;
+    EXPECT_EQ(ContentOf(results), ContentOf(folder.Path("whole.csv")));
+    std::filesystem::remove(results);
+  }
+}
+
+TEST(SweepProgram, ASecondSweepOnAJournalBeingWrittenIsRefused) {
+  ScratchFolder folder;
+  const std::string results = folder.Path("r.csv"), journal = results + ".journal";
+  MakeFile(journal, "");
+  // The lock a running sweep holds on its journal.
+  const int held = ::open(journal.c_str(), O_RDWR | O_CLOEXEC);
+  ASSERT_GE(held, 0);
+  ASSERT_EQ(::flock(held, LOCK_EX | LOCK_NB), 0);
+  for (const Arguments& more : {Arguments{}, Arguments{"--resume"}}) {
+    SCOPED_TRACE(::testing::PrintToString(more));
+    const ProgramResult second = Sweep(With(kGrid, With({"--results", results}, more)));
+    EXPECT_EQ(second.exitStatus, 3);
+    EXPECT_NE(second.err.find("another tessaline-sweep is writing " + journal), std::string::npos)
+        << second.err;
+    EXPECT_EQ(second.err.find("tessaline-sweep: 8 runs"), std::string::npos) << "a run began";
+  }
+  ::close(held);
+  EXPECT_FALSE(std::filesystem::exists(results));
 }
 
 TEST(SweepProgram, TheProgressBarCountsRunsOnATerminalAndQuietHidesIt) {
