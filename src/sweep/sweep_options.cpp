@@ -288,6 +288,7 @@ ParsedSweepArguments ParseSweepArguments(int argc, const char* const* argv, std:
   if (options.results) {
     outputs.emplace_back("--results", *options.results);
     outputs.emplace_back("the journal of --results", JournalPath(*options.results));
+    outputs.emplace_back("the plan file of --results", PlanFilePath(*options.results));
   }
   if (options.map) outputs.emplace_back("--map", options.map->path);
   if (options.keep) outputs.emplace_back("--keep", *options.keep);

@@ -8,6 +8,9 @@
 #include <condition_variable>
 #include <cstdio>
 #include <deque>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <mutex>
 #include <new>
 #include <ostream>
@@ -70,6 +73,37 @@ void MakeKeepFolder(const std::string& folder) {
   if (::access(folder.c_str(), W_OK | X_OK) != 0) ThrowFileError(errno);
 }
 
+std::string ContentOf(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// The rows of a finished table whose plan file names `planLine`, when it begins with `start`
+// (its shard line and header) and holds every run of the shard once, in order; otherwise
+// nothing, and the runs are done again.
+bool TakeFinishedTable(const std::string& results, const std::string& planLine,
+                       const std::string& start, std::size_t columnCount, const Shard& shard,
+                       std::vector<std::string>& rows) {
+  if (ContentOf(PlanFilePath(results)) != planLine) return false;
+  const std::string table = ContentOf(results);
+  if (table.compare(0, start.size(), start) != 0) return false;
+  std::vector<std::string> taken;
+  for (std::size_t at = start.size(); at < table.size();) {
+    const std::size_t end = table.find('\n', at);
+    if (end == std::string::npos) return false;
+    const std::optional<std::int64_t> run = RunOfRow(table.substr(at, end - at), columnCount);
+    if (taken.size() >= rows.size() ||
+        run != shard.index + static_cast<std::int64_t>(taken.size()) * shard.count) {
+      return false;
+    }
+    taken.push_back(table.substr(at, end + 1 - at));
+    at = end + 1;
+  }
+  if (taken.size() != rows.size()) return false;
+  rows = std::move(taken);
+  return true;
+}
+
 std::string PlanSizeText(const SweepPlan& plan, std::int64_t runs) {
   std::string text = "tessaline-sweep: " + std::to_string(runs) + (runs == 1 ? " run" : " runs");
   std::string factors;
@@ -103,6 +137,8 @@ RunEnd RunSteps(const RunStart& start, std::int64_t steps) {
 }
 
 std::string JournalPath(const std::string& results) { return results + ".journal"; }
+
+std::string PlanFilePath(const std::string& results) { return results + ".plan"; }
 
 std::string KeptStatePath(const std::string& folder, std::int64_t run) {
   char name[32];
@@ -156,10 +192,16 @@ int RunSweep(const SweepOptions& options, const SweepStreams& streams) {
   std::vector<std::string> rows(static_cast<std::size_t>(shardRuns));
   std::int64_t done = 0;
   std::optional<Journal> journal;
+  const std::string planLine = ShardLine(fingerprint, runCount, shard);
+  const std::string tableStart = (options.shard ? planLine : std::string()) + HeaderLine(plan);
   if (options.results) {
     const std::string path = JournalPath(*options.results);
-    const std::string planLine = ShardLine(fingerprint, runCount, shard);
     try {
+      // A sweep that finished has no journal left; its table and plan file stand for one.
+      if (options.resume && !std::filesystem::exists(path) &&
+          TakeFinishedTable(*options.results, planLine, tableStart, columnCount, shard, rows)) {
+        done = shardRuns;
+      }
       if (options.resume) {
         bool planMatches = true;
         journal.emplace(
@@ -285,8 +327,7 @@ int RunSweep(const SweepOptions& options, const SweepStreams& streams) {
 
   // The table goes out row by row in pieces of about a megabyte, never as a second copy.
   const auto writeTable = [&](const auto& write) {
-    std::string piece = options.shard ? ShardLine(fingerprint, runCount, shard) : std::string();
-    piece += HeaderLine(plan);
+    std::string piece = tableStart;
     for (const std::string& row : rows) {
       piece += row;
       if (piece.size() >= kTablePiece) write(std::exchange(piece, {}));
@@ -294,10 +335,17 @@ int RunSweep(const SweepOptions& options, const SweepStreams& streams) {
     write(piece);
   };
   if (options.results) {
+    // The plan file goes first and comes back after the table, so it never names another
+    // plan's table; the journal goes last, so a sweep killed in between resumes from it.
+    const std::string planFile = PlanFilePath(*options.results);
     try {
       OutputFile out(*options.results);
       writeTable([&](const std::string& piece) { out.Write(piece); });
+      if (::unlink(planFile.c_str()) != 0 && errno != ENOENT) ThrowFileError(errno);
       out.Commit();
+      OutputFile planOut(planFile);
+      planOut.Write(planLine);
+      planOut.Commit();
     } catch (const TessalineError& error) {
       return fail("--results " + *options.results, error.what());
     }

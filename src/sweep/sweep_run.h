@@ -45,6 +45,10 @@ RunEnd RunSteps(const RunStart& start, std::int64_t steps);
 // The journal beside a results table.
 std::string JournalPath(const std::string& results);
 
+// The plan file beside a finished results table: its plan line, which --resume checks to
+// take the table as it stands.
+std::string PlanFilePath(const std::string& results);
+
 // "run-000042.tess" in the keep folder.
 std::string KeptStatePath(const std::string& folder, std::int64_t run);
 

@@ -455,6 +455,41 @@ TEST(SweepProgram, AResumeWithEveryRunJournalledRunsNoneAndKeepsRunOrder) {
   EXPECT_TRUE(std::filesystem::is_empty(folder.Path("kept")));
 }
 
+TEST(SweepProgram, AResumeOfAFinishedSweepTakesItsTableWhenItsPlanFileNamesThePlan) {
+  ScratchFolder folder;
+  ASSERT_EQ(Sweep(With(kGrid, {"--results", folder.Path("whole.csv")})).exitStatus, 0);
+  const std::string whole = ContentOf(folder.Path("whole.csv"));
+  const std::string planFile = ContentOf(folder.Path("whole.csv.plan"));
+  struct Case {
+    const char* name;
+    std::string table, plan;
+    const char* done;  // what the resume reports
+  };
+  std::string otherPlan = planFile;
+  otherPlan.replace(otherPlan.find("runs 8"), 6, "runs 9");
+  const Case cases[] = {
+      {"finished", whole, planFile, "8 already done"},
+      {"another plan's plan file", whole, otherPlan, "0 already done"},
+      {"no plan file", whole, "", "0 already done"},
+      {"a row missing", whole.substr(0, whole.rfind('\n', whole.size() - 2) + 1), planFile,
+       "0 already done"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchFolder place;
+    const std::string results = place.Path("r.csv");
+    MakeFile(results, c.table);
+    if (!c.plan.empty()) MakeFile(results + ".plan", c.plan);
+    const ProgramResult resumed =
+        Sweep(With(kGrid, {"--results", results, "--resume", "--keep", place.Path("kept")}));
+    ASSERT_EQ(resumed.exitStatus, 0) << resumed.err;
+    EXPECT_NE(resumed.err.find(c.done), std::string::npos) << resumed.err;
+    EXPECT_EQ(ContentOf(results), whole);
+    EXPECT_EQ(ContentOf(results + ".plan"), planFile);
+    EXPECT_EQ(std::filesystem::is_empty(place.Path("kept")), c.done[0] == '8');
+  }
+}
+
 TEST(SweepProgram, AJournalCutInItsPlanLineIsResumedAsANewOne) {
   ScratchFolder folder;
   ASSERT_EQ(Sweep(With(kGrid, {"--results", folder.Path("whole.csv")})).exitStatus, 0);
