@@ -2,6 +2,7 @@
 
 #include <charconv>
 
+#include "model/error.h"
 #include "model/structure.h"
 #include "run/trace_writer.h"
 #include "sweep/sweep_measures.h"
@@ -64,13 +65,24 @@ std::string RowOf(const SweepPlan& plan, std::int64_t run, const RunStart& start
       row += ',' + (j < start.jittered.size() ? TraceNumber(start.jittered[j]) : std::string());
     }
   }
-  if (end.errorStep) {
+  std::optional<std::int64_t> errorStep = end.errorStep;
+  std::string message = end.message;
+  SweepMeasures m;
+  if (!errorStep) {
+    try {
+      const int moving = RuleOf(start.step.structure).movingCount;
+      m = MeasuresOf(start.state, end.state, moving, end.stepsDone);
+    } catch (const TessalineError& error) {
+      // Measures beyond Extended are the run's error, after its last step.
+      errorStep = end.stepsDone;
+      message = error.what();
+    }
+  }
+  if (errorStep) {
     // An error's outcome is the error: no measures of a state that could not go on.
-    row += ",error," + std::to_string(*end.errorStep) + ',' + end.message + ",,,,,,,\n";
+    row += ",error," + std::to_string(*errorStep) + ',' + message + ",,,,,,,\n";
     return row;
   }
-  const int moving = RuleOf(start.step.structure).movingCount;
-  const SweepMeasures m = MeasuresOf(start.state, end.state, moving, end.stepsDone);
   row += ",ok,,";
   for (const std::string& field :
        {TraceNumber(m.centreX), TraceNumber(m.centreY), Optional(m.drift), Optional(m.driftX),

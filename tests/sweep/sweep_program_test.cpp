@@ -170,6 +170,34 @@ TEST(SweepProgram, ARunThatMeetsAnErrorIsARowWithTheRunnersStepAndMessage) {
   EXPECT_EQ(Hex(ContentOf(folder.Path("kept/run-000001.tess"))), Hex(ContentOf(end)));
 }
 
+TEST(SweepProgram, MeasuresBeyondExtendedAreAnErrorAfterTheLastStep) {
+  // X1 = 1e4000 is an Extended; the square of its distance from the centre is not.
+  struct Case {
+    Arguments arguments;
+    std::vector<std::string> statuses;  // each row from its status on
+  };
+  const Case cases[] = {
+      {{"--steps", "0", "--vary", "X1=1e4000"}, {"error,0,Floating point overflow,,,,,,,"}},
+      {{"--steps", "0", "--vary", "X1=0.5,1e4000"}, {"ok,,,", "error,0,Floating point overflow,,,,,,,"}},
+      {{"--steps", "0", "--vary", "SpeedX1=1e4000"}, {"ok,,,"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.arguments));
+    const ProgramResult sweep = Sweep(With({"--preset", "Rocket"}, c.arguments));
+    ASSERT_EQ(sweep.exitStatus, 0) << sweep.err;
+    const std::vector<std::string> lines = LinesOf(sweep.out);
+    ASSERT_EQ(lines.size(), c.statuses.size() + 1) << sweep.out;
+    for (std::size_t k = 0; k < c.statuses.size(); ++k) {
+      const std::string& row = lines[k + 1];
+      const std::size_t status = FieldsOf(row)[0].size() + FieldsOf(row)[1].size() + 2;
+      EXPECT_EQ(row.substr(status, c.statuses[k].size()), c.statuses[k]) << row;
+      if (c.statuses[k][0] == 'e') {
+        EXPECT_EQ(row.substr(status), c.statuses[k]);
+      }
+    }
+  }
+}
+
 TEST(SweepProgram, AJitteredStartBeyondExtendedIsAnErrorAtStepZero) {
   ScratchFolder folder;
   const ProgramResult sweep =
