@@ -18,12 +18,16 @@
 
 namespace tessaline {
 
+Extended AAsShown(Extended a, char separator) {
+  return TextToNumber(NumberToText(a, separator), separator);
+}
+
 TaonState StartState(const RunOptions& options, char separator) {
   TaonState state;
   if (options.file) {
     LoadRecordIntoState(ReadTaonFile(*options.file), state);
     // Open shows A in the table and the plot that follows reads it back from there.
-    for (Extended& a : state.A) a = TextToNumber(NumberToText(a, separator), separator);
+    for (Extended& a : state.A) a = AAsShown(a, separator);
   } else {
     LoadPresetIntoState(options.preset ? *PresetFor(*options.preset) : StartUpTable(), state);
   }

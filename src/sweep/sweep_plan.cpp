@@ -8,6 +8,7 @@
 #include "file/taon_record.h"
 #include "model/error.h"
 #include "model/structure.h"
+#include "run/batch_run.h"
 #include "run/option_checks.h"
 #include "sweep/sweep_random.h"
 #include "text/number_text.h"
@@ -93,6 +94,19 @@ std::string ShortestText(Extended value) {
   return std::string(digits, end);
 }
 
+bool IsA(const KnobTarget& target) {
+  return target.knob == Knob::TableEntry && target.quantity == TaonQuantity::A;
+}
+
+// A value of A as the run takes it, through the table's 15 digits, and a text that reads as
+// that very value: the text given when it does, otherwise the value's shortest text.
+KnobValue AsRun(const KnobTarget& target, KnobValue value) {
+  if (!IsA(target)) return value;
+  const Extended shown = AAsShown(value.number, kSeparator);
+  if (shown != value.number) value = {ShortestText(shown), shown, 0};
+  return value;
+}
+
 KnobValue ChoiceValue(const Vary& vary, std::string_view text) {
   const std::string given(text);
   const auto refuse = [&](const std::string& accepted) {
@@ -115,7 +129,7 @@ KnobValue ChoiceValue(const Vary& vary, std::string_view text) {
       return {given, 0, static_cast<int>(*structure)};
     }
     default:
-      return {given, NumberOf(text, "--vary " + vary.name), 0};
+      return AsRun(vary.target, {given, NumberOf(text, "--vary " + vary.name), 0});
   }
 }
 
@@ -147,7 +161,7 @@ std::vector<KnobValue> RangeValues(const Vary& vary, const std::vector<std::stri
     } else if (k > 0) {
       value = from + width * static_cast<Extended>(k) / static_cast<Extended>(*count - 1);
     }
-    values.push_back({ShortestText(value), value, 0});
+    values.push_back(AsRun(vary.target, {ShortestText(value), value, 0}));
   }
   return values;
 }
@@ -304,7 +318,7 @@ RunStart StartOfRun(const SweepPlan& plan, const TaonState& base, std::int64_t r
       SetNumber(state, jitter.target, moved);
     }
   }
-  for (Extended& a : state.A) a = TextToNumber(NumberToText(a, kSeparator), kSeparator);
+  for (Extended& a : state.A) a = AAsShown(a, kSeparator);
   state.X = state.CurX;
   state.Y = state.CurY;
   SyncNextFromCur(state);
@@ -312,6 +326,30 @@ RunStart StartOfRun(const SweepPlan& plan, const TaonState& base, std::int64_t r
     start.jittered.push_back(KnobValueIn(state, jitter.target));
   }
   return start;
+}
+
+std::optional<std::string> JitterBelowTheDigitsOfA(const SweepPlan& plan, const TaonState& base) {
+  for (const Jitter& jitter : plan.jitters) {
+    if (!IsA(jitter.target) || jitter.eps == 0) continue;
+    std::vector<Extended> values{KnobValueIn(base, jitter.target)};
+    for (const Vary& vary : plan.varies) {
+      if (vary.name != jitter.name) continue;
+      values.clear();
+      for (const KnobValue& value : vary.values) values.push_back(value.number);
+    }
+    for (const Extended value : values) {
+      if (value == 0) continue;
+      // The 15 significant digits of A step by 10^(e - 14) for 10^e <= |A| < 10^(e + 1);
+      // a move below half a step is rounded away.
+      const Extended step = std::pow(10.0L, std::floor(std::log10(std::fabs(value))) - 14);
+      if (jitter.eps < step / 2) {
+        return "--jitter " + jitter.name + "=" + jitter.epsText + ": A has 15 significant digits, " +
+               "steps of " + ShortestText(step) + " at " + ShortestText(value) +
+               ", so no sample would move; give EPS of " + ShortestText(step / 2) + " or more";
+      }
+    }
+  }
+  return std::nullopt;
 }
 
 std::string PlanFingerprint(const SweepPlan& plan, const TaonState& base) {

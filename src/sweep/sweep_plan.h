@@ -104,6 +104,10 @@ RunStart StartOfRun(const SweepPlan& plan, const TaonState& base, std::int64_t r
 // The value of a numeric NAME in a state.
 Extended KnobValueIn(const TaonState& state, const KnobTarget& target);
 
+// The refusal of a --jitter of an A entry whose EPS is below half a step of the 15 digits in
+// which A runs, at a value it takes: none of its samples would differ from the grid point.
+std::optional<std::string> JitterBelowTheDigitsOfA(const SweepPlan& plan, const TaonState& base);
+
 // Identifies the plan: the base state's bytes and every argument that shapes the runs, so
 // that a resume or a merge of another plan is refused. 16 hexadecimal digits.
 std::string PlanFingerprint(const SweepPlan& plan, const TaonState& base);

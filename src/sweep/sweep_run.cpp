@@ -160,6 +160,11 @@ int RunSweep(const SweepOptions& options, const SweepStreams& streams) {
     return fail("--file " + plan.base.file.value_or(""), error.what());
   }
 
+  if (const std::optional<std::string> refusal = JitterBelowTheDigitsOfA(plan, base)) {
+    streams.err << *refusal << '\n';
+    return kExitBadArguments;
+  }
+
   const std::int64_t runCount = RunCount(plan);
   const Shard shard = options.shard.value_or(Shard{});
   // The runs index, index + count, ... below runCount, without a sum that could overflow.

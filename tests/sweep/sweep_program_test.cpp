@@ -198,6 +198,17 @@ TEST(SweepProgram, MeasuresBeyondExtendedAreAnErrorAfterTheLastStep) {
   }
 }
 
+TEST(SweepProgram, AnAValueInTheTableIsTheValueThatRan) {
+  // A runs through its 15 digits; the table names the value that ran, not the one given.
+  const ProgramResult given = Sweep({"--preset", "Rocket", "--steps", "20", "--vary",
+                                     "A1=0.12345678901234567,0.25", "--vary", "A2=1:1.5000000000000000004:2"});
+  const ProgramResult shown = Sweep({"--preset", "Rocket", "--steps", "20", "--vary",
+                                     "A1=0.123456789012346,0.25", "--vary", "A2=1,1.5"});
+  ASSERT_EQ(given.exitStatus, 0) << given.err;
+  ASSERT_EQ(shown.exitStatus, 0) << shown.err;
+  EXPECT_EQ(given.out, shown.out);
+}
+
 TEST(SweepProgram, AJitteredStartBeyondExtendedIsAnErrorAtStepZero) {
   ScratchFolder folder;
   const ProgramResult sweep =
@@ -336,6 +347,9 @@ TEST(SweepProgram, BadInputGetsOneLineAndExitTwoBeforeAnyRun) {
       {With(grid, {"--samples", "3"}), "--jitter"},
       {With(grid, {"--resume"}), "--results"},
       {With(grid, {"--jobs", "0"}), "--jobs"},
+      {With(grid, {"--jitter", "A1=1e-20", "--samples", "2"}), "A has 15 significant digits"},
+      {With(grid, {"--vary", "A2=100,0.5", "--jitter", "A2=1e-14", "--samples", "2"}),
+       "steps of 1e-12 at 100"},
       {With(grid, {"--vary", "B1=0:1:4000", "--vary", "C1=0:1:3000"}), "more than 10000000 runs"},
       {{"--preset", "Rocket", "--vary", "B1=1"}, "--steps"},
       {{"merge", folder.Path("out.csv")}, "SHARD"},
