@@ -20,6 +20,8 @@ namespace {
 
 constexpr std::int64_t kMostSteps = std::numeric_limits<std::int64_t>::max();
 constexpr std::int64_t kMostJobs = 4096;
+// Cells along an axis of a heat map: at the smallest cell, a picture some 6000 pixels wide.
+constexpr std::size_t kMostMapCells = 1000;
 
 // The texts as CLI11 collects them; each is converted once it has passed its check.
 struct ArgumentTexts {
@@ -277,6 +279,13 @@ ParsedSweepArguments ParseSweepArguments(int argc, const char* const* argv, std:
       return Refused(err,
                      "--map needs a sweep over exactly two numeric NAMEs (two --vary, "
                      "neither form nor structure)");
+    }
+    for (const Vary& vary : options.plan.varies) {
+      if (vary.values.size() > kMostMapCells) {
+        return Refused(err, "--map: " + vary.name + " has " + std::to_string(vary.values.size()) +
+                                " values; a heat map has at most " +
+                                std::to_string(kMostMapCells) + " cells along an axis");
+      }
     }
     if (!options.plan.jitters.empty() || options.shard) {
       return Refused(err,

@@ -1,5 +1,6 @@
 #include "sweep/sweep_plan.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
@@ -166,6 +167,22 @@ std::vector<KnobValue> RangeValues(const Vary& vary, const std::vector<std::stri
   return values;
 }
 
+// Two runs of one value would be one grid point twice, and the heat map could not tell them
+// apart.
+void RefuseRepeats(const Vary& vary) {
+  std::vector<const KnobValue*> sorted;
+  for (const KnobValue& value : vary.values) sorted.push_back(&value);
+  const auto key = [&](const KnobValue* v) { return IsNumeric(vary.target) ? v->number : v->choice; };
+  std::stable_sort(sorted.begin(), sorted.end(),
+                   [&](const KnobValue* a, const KnobValue* b) { return key(a) < key(b); });
+  for (std::size_t k = 1; k < sorted.size(); ++k) {
+    if (key(sorted[k - 1]) == key(sorted[k])) {
+      throw PlanError("--vary " + vary.name + ": '" + sorted[k - 1]->text + "' and '" +
+                      sorted[k]->text + "' are one value; give each value once");
+    }
+  }
+}
+
 TaonArray& EntryArray(TaonState& state, TaonQuantity quantity) {
   return state.*kShownFrom[static_cast<int>(quantity)];
 }
@@ -237,6 +254,7 @@ Vary ParseVary(std::string_view argument) {
     throw PlanError("--vary " + vary.name + ": '" + std::string(values) +
                     "' is neither a list v1,v2,... nor a range from:to:count");
   }
+  RefuseRepeats(vary);
   return vary;
 }
 
