@@ -292,7 +292,8 @@ int RunSweep(const SweepOptions& options, const SweepStreams& streams) {
   std::vector<std::thread> workers;
   for (std::size_t w = 0; w < workerCount; ++w) workers.emplace_back(work);
 
-  ProgressBar progress(streams.err, shardRuns, streams.terminal && !options.quiet, "runs", 1);
+  ProgressBar progress(streams.err, shardRuns, streams.terminal && !options.quiet, "runs", 1,
+                       done);
   std::optional<std::string> failure;
   for (std::size_t received = 0; received < pending.size() && !failure;) {
     // The rows that finished together go to disk with one flush, so short runs on many

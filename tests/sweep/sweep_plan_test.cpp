@@ -6,10 +6,12 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "model/structure.h"
+#include "run/progress_bar.h"
 #include "presets/preset_tables.h"
 #include "state_bytes.h"
 #include "sweep/sweep_random.h"
@@ -26,6 +28,26 @@ std::vector<std::string> TextsOf(const Vary& vary) {
   std::vector<std::string> texts;
   for (const KnobValue& value : vary.values) texts.push_back(value.text);
   return texts;
+}
+
+TEST(SweepProgress, AResumedSweepsRateCountsOnlyTheRunsOfThisStart) {
+  // 90 of 100 runs done before this start and none since: no rate, whatever the clock says.
+  struct Case {
+    const char* name;
+    std::int64_t startDone, done;
+    const char* shown;
+  };
+  const Case cases[] = {
+      {"no run since the resume", 90, 90, "90/100 runs  0.0 runs/s"},
+      {"a fresh sweep with none done", 0, 0, "0/100 runs  0.0 runs/s"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::ostringstream terminal;
+    ProgressBar bar(terminal, 100, true, "runs", 1, c.startDone);
+    bar.Finish(c.done);
+    EXPECT_NE(terminal.str().find(c.shown), std::string::npos) << terminal.str();
+  }
 }
 
 TEST(SweepPlan, NamesReachTheirEntries) {
