@@ -13,6 +13,7 @@
 #include "run/field_picture.h"
 #include "run/progress_bar.h"
 #include "run/show_table.h"
+#include "run/step_loop.h"
 #include "run/trace_writer.h"
 #include "text/number_text.h"
 
@@ -86,23 +87,22 @@ BatchResult RunBatch(const RunOptions& options, const RunStreams& streams) {
 
   ProgressBar progress(streams.err, options.steps, streams.terminal && !options.quiet);
   std::int64_t& done = result.stepsDone;
-  while (!stopMessage && done < options.steps) {
-    try {
-      Step(state, options.step);
-    } catch (const TessalineError& error) {
-      stopMessage = "error at step " + std::to_string(done + 1) + ": " + error.what();
-      break;
-    }
-    ++done;
-    if (trace && done % options.every == 0) trace->Row(done, state);
-    if (picture) {
-      try {
-        picture->Plot(state);
-      } catch (const TessalineError& error) {
-        stopMessage = "error in the plot after step " + std::to_string(done) + ": " + error.what();
-      }
-    }
-    progress.Tick(done);
+  if (!stopMessage) {
+    const std::optional<std::string> error =
+        StepUntil(state, options.step, options.steps, done, [&](std::int64_t stepsDone) {
+          if (trace && stepsDone % options.every == 0) trace->Row(stepsDone, state);
+          if (picture) {
+            try {
+              picture->Plot(state);
+            } catch (const TessalineError& plotError) {
+              stopMessage = "error in the plot after step " + std::to_string(stepsDone) + ": " +
+                            plotError.what();
+            }
+          }
+          progress.Tick(stepsDone);
+          return !stopMessage;
+        });
+    if (error) stopMessage = "error at step " + std::to_string(done + 1) + ": " + *error;
   }
   progress.Finish(done);
   if (stopMessage) {

@@ -3,7 +3,6 @@
 #include <CLI/CLI.hpp>
 #include <algorithm>
 #include <filesystem>
-#include <limits>
 #include <ostream>
 #include <string_view>
 #include <thread>
@@ -18,7 +17,6 @@ namespace tessaline {
 
 namespace {
 
-constexpr std::int64_t kMostSteps = std::numeric_limits<std::int64_t>::max();
 constexpr std::int64_t kMostJobs = 4096;
 // Cells along an axis of a heat map: at the smallest cell, a picture some 6000 pixels wide.
 constexpr std::size_t kMostMapCells = 1000;

@@ -8,6 +8,7 @@
 
 #include "file/taon_record.h"
 #include "model/error.h"
+#include "model/fp_check.h"
 #include "model/structure.h"
 #include "run/batch_run.h"
 #include "run/option_checks.h"
@@ -50,16 +51,6 @@ constexpr std::array<NamedKnob, 4> kNamedKnobs{{
 
 constexpr std::string_view kKnownNames =
     "A1 ... D7, X1 ... Y7, SpeedX1 ... SpeedY7, Different, brake, form or structure";
-
-std::vector<std::string_view> SplitAt(std::string_view text, char mark) {
-  std::vector<std::string_view> parts;
-  for (;;) {
-    const std::size_t at = text.find(mark);
-    parts.push_back(text.substr(0, at));
-    if (at == std::string_view::npos) return parts;
-    text.remove_prefix(at + 1);
-  }
-}
 
 // NAME and what follows its '=', the name checked.
 std::pair<std::string, KnobTarget> NameOf(std::string_view argument, std::string_view option,
@@ -213,6 +204,16 @@ std::uint64_t Fnv1a(std::string_view bytes) {
 
 }  // namespace
 
+std::vector<std::string_view> SplitAt(std::string_view text, char mark) {
+  std::vector<std::string_view> parts;
+  for (;;) {
+    const std::size_t at = text.find(mark);
+    parts.push_back(text.substr(0, at));
+    if (at == std::string_view::npos) return parts;
+    text.remove_prefix(at + 1);
+  }
+}
+
 std::optional<KnobTarget> KnobNamed(std::string_view name) {
   for (const NamedKnob& named : kNamedKnobs) {
     if (name == named.name) return KnobTarget{named.knob, TaonQuantity::A, 0};
@@ -332,7 +333,7 @@ RunStart StartOfRun(const SweepPlan& plan, const TaonState& base, std::int64_t r
     for (const Jitter& jitter : plan.jitters) {
       const Extended moved =
           KnobValueIn(state, jitter.target) + JitterOffset(generator.Next(), jitter.eps);
-      if (!std::isfinite(moved)) throw TessalineError("Floating point overflow");
+      if (!std::isfinite(moved)) throw TessalineError(kOverflowMessage);
       SetNumber(state, jitter.target, moved);
     }
   }

@@ -21,6 +21,9 @@ class PlanError : public std::runtime_error {
   explicit PlanError(const std::string& message) : std::runtime_error(message) {}
 };
 
+// The parts of a text between the marks: "a,,b" at ',' is "a", "", "b".
+std::vector<std::string_view> SplitAt(std::string_view text, char mark);
+
 // What a NAME of --vary or --jitter changes.
 enum class Knob { TableEntry, Different, Brake, Form, Structure };
 

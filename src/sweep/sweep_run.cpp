@@ -24,6 +24,7 @@
 #include "model/structure.h"
 #include "run/batch_run.h"
 #include "run/progress_bar.h"
+#include "run/step_loop.h"
 #include "sweep/heat_map.h"
 #include "sweep/sweep_journal.h"
 
@@ -123,15 +124,10 @@ std::string PlanSizeText(const SweepPlan& plan, std::int64_t runs) {
 
 RunEnd RunSteps(const RunStart& start, std::int64_t steps) {
   RunEnd end{start.state, 0, std::nullopt, {}};
-  while (end.stepsDone < steps) {
-    try {
-      Step(end.state, start.step);
-    } catch (const TessalineError& error) {
-      end.errorStep = end.stepsDone + 1;
-      end.message = error.what();
-      break;
-    }
-    ++end.stepsDone;
+  if (const std::optional<std::string> error =
+          StepUntil(end.state, start.step, steps, end.stepsDone, [](std::int64_t) { return true; })) {
+    end.errorStep = end.stepsDone + 1;
+    end.message = *error;
   }
   return end;
 }

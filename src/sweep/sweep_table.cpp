@@ -92,15 +92,7 @@ std::string RowOf(const SweepPlan& plan, std::int64_t run, const RunStart& start
   return row + '\n';
 }
 
-std::vector<std::string_view> FieldsOf(std::string_view line) {
-  std::vector<std::string_view> fields;
-  for (;;) {
-    const std::size_t comma = line.find(',');
-    fields.push_back(line.substr(0, comma));
-    if (comma == std::string_view::npos) return fields;
-    line.remove_prefix(comma + 1);
-  }
-}
+std::vector<std::string_view> FieldsOf(std::string_view line) { return SplitAt(line, ','); }
 
 std::optional<std::int64_t> RunOfRow(std::string_view line, std::size_t columnCount) {
   const std::vector<std::string_view> fields = FieldsOf(line);
