@@ -257,16 +257,18 @@ int RunSweep(const SweepOptions& options, const SweepStreams& streams) {
       try {
         RunStart start;
         RunEnd end;
+        bool started = true;
         try {
           start = StartOfRun(plan, base, finished.run);
           end = RunSteps(start, plan.base.steps);
         } catch (const TessalineError& error) {
           // A start that cannot be made (a jittered value beyond Extended) is the run's error
-          // at step 0; the base is what is kept of it.
+          // at step 0, with no state of its own to keep.
           start = RunStart{base, plan.base.step, {}};
           end = RunEnd{base, 0, 0, error.what()};
+          started = false;
         }
-        if (options.keep) {
+        if (options.keep && started) {
           const std::string path = KeptStatePath(*options.keep, finished.run);
           try {
             WriteTaonFile(path, RecordOfState(end.state));

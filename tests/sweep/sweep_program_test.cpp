@@ -223,6 +223,10 @@ TEST(SweepProgram, AJitteredStartBeyondExtendedIsAnErrorAtStepZero) {
   for (std::size_t k = 1; k < lines.size(); ++k) {
     const std::vector<std::string_view> fields = FieldsOf(lines[k]);
     ASSERT_EQ(fields.size(), 14u) << lines[k];
+    // A run that could not start has no state of its own, so nothing is kept of it.
+    char kept[48];
+    std::snprintf(kept, sizeof kept, "kept/run-%06zu.tess", k - 1);
+    EXPECT_EQ(std::filesystem::exists(folder.Path(kept)), !fields[3].empty()) << lines[k];
     if (fields[3].empty()) {
       ++unstarted;
       EXPECT_EQ(fields[4], "error") << lines[k];
