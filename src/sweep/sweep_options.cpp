@@ -1,5 +1,7 @@
 #include "sweep/sweep_options.h"
 
+#include <sched.h>
+
 #include <CLI/CLI.hpp>
 #include <algorithm>
 #include <filesystem>
@@ -115,6 +117,15 @@ ParsedSweepArguments ParseMerge(int argc, const char* const* argv, std::ostream&
 }
 
 }  // namespace
+
+int UsableCpus() {
+  cpu_set_t cpus;
+  CPU_ZERO(&cpus);
+  if (::sched_getaffinity(0, sizeof cpus, &cpus) == 0 && CPU_COUNT(&cpus) > 0) {
+    return CPU_COUNT(&cpus);
+  }
+  return static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+}
 
 ParsedSweepArguments ParseSweepArguments(int argc, const char* const* argv, std::ostream& out,
                                          std::ostream& err) {
@@ -253,8 +264,7 @@ ParsedSweepArguments ParseSweepArguments(int argc, const char* const* argv, std:
     return Refused(err, error.what());
   }
 
-  const unsigned cores = std::thread::hardware_concurrency();
-  options.jobs = texts.jobs.empty() ? static_cast<int>(std::max(1u, cores))
+  options.jobs = texts.jobs.empty() ? UsableCpus()
                                     : static_cast<int>(*WholeNumber(texts.jobs, 1, kMostJobs));
   if (!texts.shard.empty()) {
     options.shard = ShardOf(texts.shard);

@@ -4,6 +4,7 @@
 #include "sweep/sweep_plan.h"
 
 #include <gtest/gtest.h>
+#include <sched.h>
 
 #include <cstdint>
 #include <sstream>
@@ -14,6 +15,7 @@
 #include "run/progress_bar.h"
 #include "presets/preset_tables.h"
 #include "state_bytes.h"
+#include "sweep/sweep_options.h"
 #include "sweep/sweep_random.h"
 #include "text/number_text.h"
 
@@ -48,6 +50,22 @@ TEST(SweepProgress, AResumedSweepsRateCountsOnlyTheRunsOfThisStart) {
     bar.Finish(c.done);
     EXPECT_NE(terminal.str().find(c.shown), std::string::npos) << terminal.str();
   }
+}
+
+TEST(SweepJobs, TheDefaultIsTheCpusTheProcessMayRunOn) {
+  cpu_set_t all;
+  ASSERT_EQ(::sched_getaffinity(0, sizeof all, &all), 0);
+  // This thread confined to its first CPU, as taskset -c or a one-CPU Slurm task would.
+  int first = 0;
+  while (!CPU_ISSET(first, &all)) ++first;
+  cpu_set_t one;
+  CPU_ZERO(&one);
+  CPU_SET(first, &one);
+  ASSERT_EQ(::sched_setaffinity(0, sizeof one, &one), 0);
+  const int confined = UsableCpus();
+  ASSERT_EQ(::sched_setaffinity(0, sizeof all, &all), 0);
+  EXPECT_EQ(confined, 1);
+  EXPECT_EQ(UsableCpus(), CPU_COUNT(&all));
 }
 
 TEST(SweepPlan, NamesReachTheirEntries) {
