@@ -181,7 +181,7 @@ ParsedSweepArguments ParseSweepArguments(int argc, const char* const* argv, std:
   auto* seed = app.add_option("--seed", texts.seed, "The seed of the jitter (default 0)")
                    ->type_name("S")
                    ->check(WholeNumberFrom(0, kMostSteps));
-  app.add_option("--jobs", texts.jobs, "Runs at once (default: every core)")
+  app.add_option("--jobs", texts.jobs, "Runs at once (default: the CPUs the process may run on)")
       ->type_name("N")
       ->check(WholeNumberFrom(1, kMostJobs));
   app.add_option("--shard", texts.shard,

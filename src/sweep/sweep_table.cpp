@@ -37,7 +37,7 @@ std::vector<std::string> TableColumns(const SweepPlan& plan) {
     columns.push_back("sample");
     for (const Jitter& jitter : plan.jitters) columns.push_back(jitter.name + "_jittered");
   }
-  for (const std::string_view column : FieldsOf(kMeasureColumns)) {
+  for (const std::string_view column : SplitAt(kMeasureColumns, ',')) {
     columns.emplace_back(column);
   }
   return columns;
@@ -80,7 +80,7 @@ std::string RowOf(const SweepPlan& plan, std::int64_t run, const RunStart& start
   }
   if (errorStep) {
     // An error's outcome is the error: no measures of a state that could not go on.
-    row += ",error," + std::to_string(*errorStep) + ',' + message + ",,,,,,,\n";
+    row += ",error," + std::to_string(*errorStep) + ',' + CsvField(message) + ",,,,,,,\n";
     return row;
   }
   row += ",ok,,";
@@ -92,10 +92,43 @@ std::string RowOf(const SweepPlan& plan, std::int64_t run, const RunStart& start
   return row + '\n';
 }
 
-std::vector<std::string_view> FieldsOf(std::string_view line) { return SplitAt(line, ','); }
+std::string CsvField(std::string_view text) {
+  if (text.find_first_of(",\"\n\r") == std::string_view::npos) return std::string(text);
+  std::string quoted = "\"";
+  for (const char c : text) {
+    if (c == '"') quoted += '"';
+    quoted += c;
+  }
+  return quoted + '"';
+}
+
+std::vector<std::string> FieldsOf(std::string_view line) {
+  std::vector<std::string> fields(1);
+  bool quoted = false;
+  for (std::size_t k = 0; k < line.size(); ++k) {
+    const char c = line[k];
+    if (quoted) {
+      if (c != '"') {
+        fields.back() += c;
+      } else if (k + 1 < line.size() && line[k + 1] == '"') {
+        fields.back() += '"';
+        ++k;
+      } else {
+        quoted = false;
+      }
+    } else if (c == ',') {
+      fields.emplace_back();
+    } else if (c == '"' && fields.back().empty()) {
+      quoted = true;
+    } else {
+      fields.back() += c;
+    }
+  }
+  return fields;
+}
 
 std::optional<std::int64_t> RunOfRow(std::string_view line, std::size_t columnCount) {
-  const std::vector<std::string_view> fields = FieldsOf(line);
+  const std::vector<std::string> fields = FieldsOf(line);
   if (fields.size() != columnCount) return std::nullopt;
   return WholeField(fields[0]);
 }

@@ -17,6 +17,7 @@
 #include "state_bytes.h"
 #include "sweep/sweep_options.h"
 #include "sweep/sweep_random.h"
+#include "sweep/sweep_table.h"
 #include "text/number_text.h"
 
 namespace tessaline {
@@ -66,6 +67,30 @@ TEST(SweepJobs, TheDefaultIsTheCpusTheProcessMayRunOn) {
   ASSERT_EQ(::sched_setaffinity(0, sizeof all, &all), 0);
   EXPECT_EQ(confined, 1);
   EXPECT_EQ(UsableCpus(), CPU_COUNT(&all));
+}
+
+TEST(SweepTable, AFieldWithACommaOrAQuoteIsQuotedAndReadBack) {
+  struct Case {
+    const char* text;
+    const char* written;
+  };
+  const Case cases[] = {
+      {"Floating point overflow", "Floating point overflow"},
+      {"overflow, in the plot", "\"overflow, in the plot\""},
+      {"the \"law\"", "\"the \"\"law\"\"\""},
+      {"two\nlines", "\"two\nlines\""},
+      {"", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(CsvField(c.text), c.written);
+    const std::string row = "7,ok," + CsvField(c.text) + ",0.5";
+    const std::vector<std::string> fields = FieldsOf(row);
+    ASSERT_EQ(fields.size(), 4u) << row;
+    EXPECT_EQ(fields[2], c.text);
+    EXPECT_EQ(fields[3], "0.5");
+    EXPECT_EQ(RunOfRow(row, 4), 7);
+  }
 }
 
 TEST(SweepPlan, NamesReachTheirEntries) {

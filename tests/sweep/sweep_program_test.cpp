@@ -123,7 +123,7 @@ TEST(SweepProgram, KeptStatesAreTessalineRunsBitForBitAndRowsTheirMeasures) {
     const Extended time = 40 * kPresetDifferent;
     const Extended dx = centre(last.CurX) - centre(first.CurX);
     const Extended dy = centre(last.CurY) - centre(first.CurY);
-    const std::vector<std::string_view> fields = FieldsOf(lines[static_cast<std::size_t>(run + 1)]);
+    const std::vector<std::string> fields = FieldsOf(lines[static_cast<std::size_t>(run + 1)]);
     ASSERT_EQ(fields.size(), 14u);
     EXPECT_EQ(fields[0], std::to_string(run));
     EXPECT_EQ(fields[1], run / 4 == 0 ? "0.3" : "0.5");
@@ -221,7 +221,7 @@ TEST(SweepProgram, AJitteredStartBeyondExtendedIsAnErrorAtStepZero) {
   // A start beyond Extended has no jittered value; one within it steps, and may fail later.
   int unstarted = 0;
   for (std::size_t k = 1; k < lines.size(); ++k) {
-    const std::vector<std::string_view> fields = FieldsOf(lines[k]);
+    const std::vector<std::string> fields = FieldsOf(lines[k]);
     ASSERT_EQ(fields.size(), 14u) << lines[k];
     // A run that could not start has no state of its own, so nothing is kept of it.
     char kept[48];
