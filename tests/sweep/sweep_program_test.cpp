@@ -79,6 +79,30 @@ TaonRecord GridStart(int run) {
   return record;
 }
 
+// centre_x, centre_y, drift, drift_x, drift_y, spread and spread0 of a run, computed here in
+// Extended over taons 1 to `moving`, as the table writes them.
+std::vector<std::string> MeasureTexts(const TaonState& first, const TaonState& last, int moving,
+                                      Extended time) {
+  const auto centre = [&](const TaonArray& values) {
+    Extended sum = 0;
+    for (int i = 0; i < moving; ++i) sum += values[i];
+    return sum / moving;
+  };
+  const auto spread = [&](const TaonState& s) {
+    const Extended cx = centre(s.CurX), cy = centre(s.CurY);
+    Extended sum = 0;
+    for (int i = 0; i < moving; ++i) {
+      sum += (s.CurX[i] - cx) * (s.CurX[i] - cx) + (s.CurY[i] - cy) * (s.CurY[i] - cy);
+    }
+    return std::sqrt(sum / moving);
+  };
+  const Extended dx = centre(last.CurX) - centre(first.CurX);
+  const Extended dy = centre(last.CurY) - centre(first.CurY);
+  return {TraceNumber(centre(last.CurX)), TraceNumber(centre(last.CurY)),
+          TraceNumber(std::sqrt(dx * dx + dy * dy) / time), TraceNumber(dx / time),
+          TraceNumber(dy / time), TraceNumber(spread(last)), TraceNumber(spread(first))};
+}
+
 TEST(SweepProgram, KeptStatesAreTessalineRunsBitForBitAndRowsTheirMeasures) {
   ScratchFolder folder;
   const ProgramResult sweep = Sweep(With(
@@ -107,22 +131,6 @@ TEST(SweepProgram, KeptStatesAreTessalineRunsBitForBitAndRowsTheirMeasures) {
     TaonState first, last;
     LoadRecordIntoState(GridStart(run), first);
     LoadRecordIntoState(ReadTaonFile(folder.Path(name)), last);
-    const auto centre = [](const TaonArray& values) {
-      Extended sum = 0;
-      for (const Extended v : values) sum += v;
-      return sum / 7;
-    };
-    const auto spread = [&](const TaonState& s) {
-      const Extended cx = centre(s.CurX), cy = centre(s.CurY);
-      Extended sum = 0;
-      for (int i = 0; i < 7; ++i) {
-        sum += (s.CurX[i] - cx) * (s.CurX[i] - cx) + (s.CurY[i] - cy) * (s.CurY[i] - cy);
-      }
-      return std::sqrt(sum / 7);
-    };
-    const Extended time = 40 * kPresetDifferent;
-    const Extended dx = centre(last.CurX) - centre(first.CurX);
-    const Extended dy = centre(last.CurY) - centre(first.CurY);
     const std::vector<std::string> fields = FieldsOf(lines[static_cast<std::size_t>(run + 1)]);
     ASSERT_EQ(fields.size(), 14u);
     EXPECT_EQ(fields[0], std::to_string(run));
@@ -132,16 +140,41 @@ TEST(SweepProgram, KeptStatesAreTessalineRunsBitForBitAndRowsTheirMeasures) {
     EXPECT_EQ(fields[4], "ok");
     EXPECT_EQ(fields[5], "");
     EXPECT_EQ(fields[6], "");
-    EXPECT_EQ(fields[7], TraceNumber(centre(last.CurX)));
-    EXPECT_EQ(fields[8], TraceNumber(centre(last.CurY)));
-    EXPECT_EQ(fields[9], TraceNumber(std::sqrt(dx * dx + dy * dy) / time));
-    EXPECT_EQ(fields[10], TraceNumber(dx / time));
-    EXPECT_EQ(fields[11], TraceNumber(dy / time));
-    EXPECT_EQ(fields[12], TraceNumber(spread(last)));
-    EXPECT_EQ(fields[13], TraceNumber(spread(first)));
+    EXPECT_EQ(std::vector<std::string>(fields.begin() + 7, fields.end()),
+              MeasureTexts(first, last, 7, 40 * kPresetDifferent));
   }
   // The table is in place and its journal gone.
   EXPECT_FALSE(std::filesystem::exists(folder.Path("r.csv.journal")));
+}
+
+TEST(SweepProgram, TheMeasuresAreOverTheStructuresMovingTaonsOnly) {
+  // Sling1 moves taons 1 to 3; the other four stand, and are left out of every measure.
+  ASSERT_EQ(RuleOf(Structure::Sling1).movingCount, 3);
+  ScratchFolder folder;
+  const ProgramResult sweep =
+      Sweep({"--preset", "Sling1", "--steps", "30", "--vary", "SpeedY1=0,0.1", "--results",
+             folder.Path("r.csv"), "--keep", folder.Path("kept")});
+  ASSERT_EQ(sweep.exitStatus, 0) << sweep.err;
+  const std::vector<std::string> lines = LinesOf(ContentOf(folder.Path("r.csv")));
+  ASSERT_EQ(lines.size(), 3u);
+  for (int run = 0; run < 2; ++run) {
+    SCOPED_TRACE(run);
+    TaonState preset, first, last;
+    LoadPresetIntoState(*PresetFor(Structure::Sling1), preset);
+    TaonRecord record = RecordOfState(preset);
+    record.Set(RecordRow::SpeedY, 0, run == 0 ? 0.0L : TextToNumber("0.1", '.'));
+    LoadRecordIntoState(record, first);
+    char name[32];
+    std::snprintf(name, sizeof name, "kept/run-%06d.tess", run);
+    LoadRecordIntoState(ReadTaonFile(folder.Path(name)), last);
+    const std::vector<std::string> fields = FieldsOf(lines[static_cast<std::size_t>(run + 1)]);
+    ASSERT_EQ(fields.size(), 12u) << lines[static_cast<std::size_t>(run + 1)];
+    EXPECT_EQ(fields[2], "ok");
+    EXPECT_EQ(std::vector<std::string>(fields.begin() + 5, fields.end()),
+              MeasureTexts(first, last, 3, 30 * first.Different));
+    // Over all seven the spread at the start is another number: the four standing taons count.
+    EXPECT_NE(fields[11], MeasureTexts(first, last, 7, 30 * first.Different)[6]);
+  }
 }
 
 TEST(SweepProgram, ARunThatMeetsAnErrorIsARowWithTheRunnersStepAndMessage) {
