@@ -75,8 +75,8 @@ struct SweepPlan {
   std::uint64_t seed = 0;
 };
 
-// The most runs a plan may have: each holds its row of some 250 bytes in memory until the
-// table is written in run order, about 2.5 GB at the limit.
+// The most runs a plan may have: each holds its row, some 330 bytes, in memory until the
+// table is written in run order, some 3.3 GB at the limit.
 inline constexpr std::int64_t kMostRuns = 10'000'000;
 
 // Runs per grid point: the point itself, then its samples.
