@@ -26,7 +26,7 @@ scratch=$(mktemp -d)
 chmod 700 "$scratch"
 pids=()  # the daemons, children of this shell, slurmd first
 stop() {
-  [ -n "${SLURM_CONF:-}" ] && [ ${#pids[@]} -gt 0 ] && timeout 10 scancel --quiet --partition=sweep 2>/dev/null
+  [ -n "${SLURM_CONF:-}" ] && [ ${#pids[@]} -gt 0 ] && { timeout 10 scancel --quiet --partition=sweep 2>/dev/null || true; }
   for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
   for pid in "${pids[@]}"; do
     for _ in $(seq 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
