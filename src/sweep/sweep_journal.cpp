@@ -9,6 +9,7 @@
 
 #include "file/file_error.h"
 #include "model/error.h"
+#include "sweep/sweep_table.h"
 
 namespace tessaline {
 
@@ -82,7 +83,7 @@ Journal::Journal(const std::string& path, const std::string& planLine,
   }
   std::size_t kept = planLine.size();
   for (;;) {
-    const std::size_t end = content.find('\n', kept);
+    const std::size_t end = RowEnd(content, kept);
     if (end == std::string::npos || !row(std::string_view(content).substr(kept, end - kept))) break;
     kept = end + 1;
   }

@@ -27,12 +27,12 @@ std::string ContentOf(const std::string& path) {
   return content;
 }
 
-// The lines of a text that ends every line with a newline; nothing for any other text.
+// The rows of a text that ends every row with a newline; nothing for any other text.
 std::optional<std::vector<std::string>> LinesOf(const std::string& text) {
   std::vector<std::string> lines;
   std::size_t start = 0;
   while (start < text.size()) {
-    const std::size_t end = text.find('\n', start);
+    const std::size_t end = RowEnd(text, start);
     if (end == std::string::npos) return std::nullopt;
     lines.push_back(text.substr(start, end - start));
     start = end + 1;

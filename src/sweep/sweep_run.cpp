@@ -90,7 +90,7 @@ bool TakeFinishedTable(const std::string& results, const std::string& planLine,
   if (table.compare(0, start.size(), start) != 0) return false;
   std::vector<std::string> taken;
   for (std::size_t at = start.size(); at < table.size();) {
-    const std::size_t end = table.find('\n', at);
+    const std::size_t end = RowEnd(table, at);
     if (end == std::string::npos) return false;
     const std::optional<std::int64_t> run = RunOfRow(table.substr(at, end - at), columnCount);
     if (taken.size() >= rows.size() ||

@@ -102,6 +102,15 @@ std::string CsvField(std::string_view text) {
   return quoted + '"';
 }
 
+std::size_t RowEnd(std::string_view text, std::size_t from) {
+  bool quoted = false;
+  for (std::size_t k = from; k < text.size(); ++k) {
+    if (text[k] == '"') quoted = !quoted;
+    if (text[k] == '\n' && !quoted) return k;
+  }
+  return std::string_view::npos;
+}
+
 std::vector<std::string> FieldsOf(std::string_view line) {
   std::vector<std::string> fields(1);
   bool quoted = false;

@@ -35,6 +35,9 @@ std::string RowOf(const SweepPlan& plan, std::int64_t run, const RunStart& start
 // A field as CSV (RFC 4180) writes it: in double quotes, each quote doubled, when it holds a
 // comma, a quote or a line break; as it stands otherwise.
 std::string CsvField(std::string_view text);
+// Where the row that begins at `from` ends: its newline, which a quoted field's line break is
+// not; npos when the text ends first.
+std::size_t RowEnd(std::string_view text, std::size_t from);
 // The fields of a line without its newline, quoted fields read back to their text.
 std::vector<std::string> FieldsOf(std::string_view line);
 

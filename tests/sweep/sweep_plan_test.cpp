@@ -93,6 +93,23 @@ TEST(SweepTable, AFieldWithACommaOrAQuoteIsQuotedAndReadBack) {
   }
 }
 
+TEST(SweepTable, ARowEndsAtANewlineOutsideQuotes) {
+  struct Case {
+    const char* text;
+    std::size_t end;
+  };
+  const Case cases[] = {
+      {"1,ok,,0.5\n2,ok", 9},
+      {"1,error,3,\"two\nlines\",\n2", 22},
+      {"1,error,3,\"a \"\"quote\"\"\nand more\"\nnext", 32},
+      {"1,error,3,\"cut\nshort", std::string_view::npos},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(RowEnd(c.text, 0), c.end);
+  }
+}
+
 TEST(SweepPlan, NamesReachTheirEntries) {
   struct Case {
     const char* name;
