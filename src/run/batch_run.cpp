@@ -14,6 +14,7 @@
 #include "run/field_picture.h"
 #include "run/progress_bar.h"
 #include "run/show_table.h"
+#include "run/step_loop.h"
 #include "run/trace_writer.h"
 #include "text/number_text.h"
 
@@ -23,6 +24,10 @@ std::string StopMessage(StopPlace place, std::int64_t step, const std::string& m
   const char* const kLeads[] = {"error at step ", "error in the plot at step ",
                                 "error in the plot after step "};
   return kLeads[static_cast<int>(place)] + std::to_string(step) + ": " + message;
+}
+
+Extended AAsShown(Extended a, char separator) {
+  return TextToNumber(NumberToText(a, separator), separator);
 }
 
 TaonState StartState(const RunOptions& options, char separator) {
@@ -36,7 +41,7 @@ TaonState StartStateOfRecord(const TaonRecord& record, char separator) {
   TaonState state;
   LoadRecordIntoState(record, state);
   // Open shows A in the table and the plot that follows reads it back from there.
-  for (Extended& a : state.A) a = TextToNumber(NumberToText(a, separator), separator);
+  for (Extended& a : state.A) a = AAsShown(a, separator);
   return state;
 }
 
@@ -97,23 +102,21 @@ BatchResult RunBatch(const RunOptions& options, const RunStreams& streams) {
 
   ProgressBar progress(streams.err, options.steps, streams.terminal && !options.quiet);
   std::int64_t& done = result.stepsDone;
-  while (!stopMessage && done < options.steps) {
-    try {
-      Step(state, options.step);
-    } catch (const TessalineError& error) {
-      stopMessage = StopMessage(StopPlace::Step, done + 1, error.what());
-      break;
-    }
-    ++done;
-    if (trace && done % options.every == 0) trace->Row(done, state);
-    if (picture) {
-      try {
-        picture->Plot(state);
-      } catch (const TessalineError& error) {
-        stopMessage = StopMessage(StopPlace::PlotAfterStep, done, error.what());
-      }
-    }
-    progress.Tick(done);
+  if (!stopMessage) {
+    const std::optional<std::string> error =
+        StepUntil(state, options.step, options.steps, done, [&](std::int64_t stepsDone) {
+          if (trace && stepsDone % options.every == 0) trace->Row(stepsDone, state);
+          if (picture) {
+            try {
+              picture->Plot(state);
+            } catch (const TessalineError& plotError) {
+              stopMessage = StopMessage(StopPlace::PlotAfterStep, stepsDone, plotError.what());
+            }
+          }
+          progress.Tick(stepsDone);
+          return !stopMessage;
+        });
+    if (error) stopMessage = StopMessage(StopPlace::Step, done + 1, *error);
   }
   progress.Finish(done);
   if (stopMessage) {

@@ -25,6 +25,11 @@ struct BatchResult {
   int exitStatus = kExitSuccess;
 };
 
+// A as the parameter table shows it: through its 15-digit text with `separator` and back, as
+// Open and the plot leave it. Throws TessalineError with the conversion message for a value
+// that is not a finite number.
+Extended AAsShown(Extended a, char separator);
+
 // The state a run starts from: the preset as Refresh loads it, the file as Open loads it
 // while a preset Structure is selected (A once through its text, as the plot reads it back
 // from the table), or the start-up state. Throws TessalineError with the file message, or

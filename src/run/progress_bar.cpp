@@ -35,12 +35,14 @@ std::string DurationText(double seconds) {
 }
 
 ProgressBar::ProgressBar(std::ostream& terminal, std::int64_t total, bool enabled,
-                         std::string unit, std::int64_t unitsPerClockRead)
+                         std::string unit, std::int64_t unitsPerClockRead,
+                         std::int64_t startDone)
     : terminal_(terminal),
       total_(total),
       enabled_(enabled && total > 0),
       unit_(std::move(unit)),
       unitsPerClockRead_(unitsPerClockRead),
+      startDone_(startDone),
       start_(Clock::now()),
       lastDraw_(start_) {}
 
@@ -60,7 +62,7 @@ void ProgressBar::Finish(std::int64_t done) {
 void ProgressBar::Draw(std::int64_t done, bool finished) {
   const double elapsed = std::chrono::duration<double>(Clock::now() - start_).count();
   const double fraction = static_cast<double>(done) / static_cast<double>(total_);
-  const double rate = elapsed > 0 ? static_cast<double>(done) / elapsed : 0;
+  const double rate = elapsed > 0 ? static_cast<double>(done - startDone_) / elapsed : 0;
   const int filled = static_cast<int>(fraction * kBarWidth);
 
   std::string line = "\r[";

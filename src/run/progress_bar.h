@@ -12,8 +12,11 @@ namespace tessaline {
 // bar costs the run nothing noticeable. A disabled bar prints nothing.
 class ProgressBar {
  public:
+  // `startDone` units were done before this start (a resumed sweep's): the rate and the time
+  // left count only the units done after it.
   ProgressBar(std::ostream& terminal, std::int64_t total, bool enabled,
-              std::string unit = "steps", std::int64_t unitsPerClockRead = 64);
+              std::string unit = "steps", std::int64_t unitsPerClockRead = 64,
+              std::int64_t startDone = 0);
 
   // Called after every unit with the units done so far.
   void Tick(std::int64_t done) {
@@ -32,6 +35,7 @@ class ProgressBar {
   bool enabled_;
   std::string unit_;
   std::int64_t unitsPerClockRead_;
+  std::int64_t startDone_;
   Clock::time_point start_;
   Clock::time_point lastDraw_;
 };

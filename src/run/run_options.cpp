@@ -1,7 +1,6 @@
 #include "run/run_options.h"
 
 #include <CLI/CLI.hpp>
-#include <limits>
 #include <ostream>
 #include <string_view>
 #include <vector>
@@ -14,7 +13,6 @@ namespace tessaline {
 
 namespace {
 
-constexpr std::int64_t kMostSteps = std::numeric_limits<std::int64_t>::max();
 constexpr std::int64_t kScaleCount = static_cast<std::int64_t>(kScaleFactors.size());
 
 // The texts as CLI11 collects them; each is converted once it has passed its check.

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <iosfwd>
+#include <limits>
 #include <optional>
 #include <string>
 
@@ -9,6 +10,9 @@
 #include "model/time_step.h"
 
 namespace tessaline {
+
+// The most steps of a run, and of any other count the command lines take.
+inline constexpr std::int64_t kMostSteps = std::numeric_limits<std::int64_t>::max();
 
 // The exit statuses of tessaline-run.
 inline constexpr int kExitSuccess = 0;

@@ -82,7 +82,7 @@ HeatMap HeatMapOfTable(const std::vector<std::string>& columns,
   };
   std::vector<Placed> placed;
   for (const std::string& line : rows) {
-    const std::vector<std::string_view> fields = FieldsOf(line);
+    const std::vector<std::string> fields = FieldsOf(line);
     Placed p{IndexOf(map.rowValues, std::string(fields.at(1))),
              IndexOf(map.columnValues, std::string(fields.at(2))),
              {}};

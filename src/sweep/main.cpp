@@ -5,6 +5,7 @@
 #include <QGuiApplication>
 #include <QString>
 #include <iostream>
+#include <new>
 #include <optional>
 
 #include "sweep/sweep_merge.h"
@@ -20,9 +21,7 @@ void QtMessage(QtMsgType type, const QMessageLogContext&, const QString& message
   std::cerr << message.toStdString() << '\n';
 }
 
-}  // namespace
-
-int main(int argc, char* argv[]) {
+int Main(int argc, char* argv[]) {
   const tessaline::ParsedSweepArguments parsed =
       tessaline::ParseSweepArguments(argc, argv, std::cout, std::cerr);
   if (!parsed.sweep && !parsed.merge) return parsed.exitStatus;
@@ -44,4 +43,15 @@ int main(int argc, char* argv[]) {
 
   const tessaline::SweepStreams streams{std::cout, std::cerr, ::isatty(STDERR_FILENO) == 1};
   return tessaline::RunSweep(*parsed.sweep, streams);
+}
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+  try {
+    return Main(argc, argv);
+  } catch (const std::bad_alloc&) {
+    std::cerr << tessaline::kOutOfMemoryMessage << '\n';
+    return tessaline::kExitFileError;
+  }
 }

@@ -1,13 +1,15 @@
 #include "sweep/sweep_journal.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <fstream>
-#include <iterator>
+#include <utility>
 
 #include "file/file_error.h"
+#include "model/error.h"
+#include "sweep/sweep_table.h"
 
 namespace tessaline {
 
@@ -43,6 +45,8 @@ void SyncFolderOf(const std::string& path) {
 }  // namespace
 
 Journal::Journal(const std::string& path, const std::string& planLine) : path_(path) {
+  CheckFileName(path_);
+  OpenLocked(O_CREAT);
   Start(planLine);
 }
 
@@ -50,29 +54,41 @@ Journal::Journal(const std::string& path, const std::string& planLine,
                  const std::function<bool(std::string_view line)>& row, bool& planMatches)
     : path_(path) {
   planMatches = true;
-  std::ifstream in(path, std::ios::binary);
-  if (!in.is_open()) {
+  CheckFileName(path_);
+  if (!OpenLocked(0)) {
+    OpenLocked(O_CREAT);
     Start(planLine);
     return;
   }
-  const std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  in.close();
+  // Read only once the lock is held, so no other sweep is writing it.
+  std::string content;
+  char buffer[1 << 16];
+  for (off_t at = 0;;) {
+    const ssize_t n = ::pread(fd_, buffer, sizeof buffer, at);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) ThrowFileError(errno);
+    if (n == 0) break;
+    content.append(buffer, static_cast<std::size_t>(n));
+    at += n;
+  }
+  // A journal cut off while its plan line was first written holds no row: it starts anew.
+  if (content.size() < planLine.size() && planLine.compare(0, content.size(), content) == 0) {
+    Start(planLine);
+    return;
+  }
   if (content.compare(0, planLine.size(), planLine) != 0) {
     planMatches = false;
+    ::close(std::exchange(fd_, -1));
     return;
   }
   std::size_t kept = planLine.size();
   for (;;) {
-    const std::size_t end = content.find('\n', kept);
+    const std::size_t end = RowEnd(content, kept);
     if (end == std::string::npos || !row(std::string_view(content).substr(kept, end - kept))) break;
     kept = end + 1;
   }
-  fd_ = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
-  if (fd_ < 0) ThrowFileError(errno);
-  if (::ftruncate(fd_, static_cast<off_t>(kept)) != 0 ||
-      ::lseek(fd_, static_cast<off_t>(kept), SEEK_SET) < 0) {
-    ThrowFileError(errno);
-  }
+  // Opened for appending: the rows to come follow the last line taken.
+  if (::ftruncate(fd_, static_cast<off_t>(kept)) != 0) ThrowFileError(errno);
   SyncData(fd_);
 }
 
@@ -80,10 +96,22 @@ Journal::~Journal() {
   if (fd_ >= 0) ::close(fd_);
 }
 
-void Journal::Start(const std::string& planLine) {
-  CheckFileName(path_);
-  fd_ = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+bool Journal::OpenLocked(int create) {
+  fd_ = ::open(path_.c_str(), O_RDWR | O_APPEND | O_CLOEXEC | create, 0666);
+  if (fd_ < 0 && errno == ENOENT && create == 0) return false;
   if (fd_ < 0) ThrowFileError(errno);
+  while (::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
+    if (errno == EINTR) continue;
+    const int error = errno;
+    ::close(std::exchange(fd_, -1));
+    if (error == EWOULDBLOCK) throw TessalineError("another tessaline-sweep is writing " + path_);
+    ThrowFileError(error);
+  }
+  return true;
+}
+
+void Journal::Start(const std::string& planLine) {
+  if (::ftruncate(fd_, 0) != 0) ThrowFileError(errno);
   WriteAll(fd_, planLine);
   SyncData(fd_);
   SyncFolderOf(path_);
@@ -95,9 +123,9 @@ void Journal::Append(std::string_view rows) {
 }
 
 void Journal::Remove() {
-  if (fd_ >= 0) ::close(fd_);
-  fd_ = -1;
+  // Unlinked while still locked, so no other sweep takes it up half-way.
   static_cast<void>(::unlink(path_.c_str()));
+  if (fd_ >= 0) ::close(std::exchange(fd_, -1));
 }
 
 }  // namespace tessaline

@@ -10,17 +10,20 @@ namespace tessaline {
 
 // The rows of a sweep as its runs finish, in finish order, on disk before their runs are
 // reported: the first line names the plan, each further line is one finished table row. A
-// process killed at any moment leaves at worst its last line torn, which a resume drops.
+// process killed at any moment leaves at worst its last line torn, which a resume drops, or
+// a plan line cut short, which a resume takes for a new journal. The journal is appended to
+// and locked (flock) while its sweep runs: a second sweep on it is refused.
 class Journal {
  public:
   // Starts an empty journal with the plan line, replacing any other. Throws TessalineError
-  // with the file message.
+  // with the file message, or "another tessaline-sweep is writing PATH".
   Journal(const std::string& path, const std::string& planLine);
 
   // Opens the journal for a resume: when `path` exists, its plan line must be `planLine`
   // (otherwise `planMatches` is false and nothing is read or changed), and each complete
   // line is given to `row` in order until one is refused; the file is cut after the last
-  // line taken, so a torn or refused tail goes. A missing journal is started afresh.
+  // line taken, so a torn or refused tail goes. A missing journal, an empty one or one that
+  // holds only the start of the plan line is started afresh.
   Journal(const std::string& path, const std::string& planLine,
           const std::function<bool(std::string_view line)>& row, bool& planMatches);
 
@@ -34,6 +37,9 @@ class Journal {
   void Remove();
 
  private:
+  // Opens and locks path_, with O_CREAT or 0; false when it does not exist and is not made.
+  bool OpenLocked(int create);
+  // Cuts the journal to the plan line alone.
   void Start(const std::string& planLine);
 
   std::string path_;

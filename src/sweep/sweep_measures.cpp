@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "model/fp_check.h"
+
 namespace tessaline {
 
 Cluster ClusterOf(const TaonState& state, int movingCount) {
@@ -20,6 +22,7 @@ Cluster ClusterOf(const TaonState& state, int movingCount) {
 
 SweepMeasures MeasuresOf(const TaonState& start, const TaonState& end, int movingCount,
                          std::int64_t steps) {
+  ClearFpFlags();
   const Cluster first = ClusterOf(start, movingCount);
   const Cluster last = ClusterOf(end, movingCount);
   SweepMeasures measures;
@@ -35,6 +38,12 @@ SweepMeasures MeasuresOf(const TaonState& start, const TaonState& end, int movin
     measures.driftY = dy / time;
     measures.drift = std::sqrt(dx * dx + dy * dy) / time;
   }
+  for (Extended v : {measures.centreX, measures.centreY, measures.spread, measures.spread0,
+                     measures.drift.value_or(0), measures.driftX.value_or(0),
+                     measures.driftY.value_or(0)}) {
+    Settle(v);
+  }
+  if (const int flags = std::fetestexcept(kFaultFlags)) ThrowFpFault(flags);
   return measures;
 }
 

@@ -17,7 +17,8 @@ struct Cluster {
 Cluster ClusterOf(const TaonState& state, int movingCount);
 
 // The measures of one run, in Extended. The drift is the centre's displacement divided by
-// the simulated time steps x Different; it has no value when that time is zero.
+// the simulated time steps x Different; it has no value when that time is zero. A division by
+// zero, an invalid operation or an overflow on the way throws TessalineError with its message.
 struct SweepMeasures {
   Extended centreX = 0, centreY = 0;
   std::optional<Extended> drift, driftX, driftY;

@@ -5,6 +5,7 @@
 #include <iterator>
 #include <optional>
 #include <ostream>
+#include <utility>
 
 #include "file/file_error.h"
 #include "file/output_file.h"
@@ -26,12 +27,12 @@ std::string ContentOf(const std::string& path) {
   return content;
 }
 
-// The lines of a text that ends every line with a newline; nothing for any other text.
+// The rows of a text that ends every row with a newline; nothing for any other text.
 std::optional<std::vector<std::string>> LinesOf(const std::string& text) {
   std::vector<std::string> lines;
   std::size_t start = 0;
   while (start < text.size()) {
-    const std::size_t end = text.find('\n', start);
+    const std::size_t end = RowEnd(text, start);
     if (end == std::string::npos) return std::nullopt;
     lines.push_back(text.substr(start, end - start));
     start = end + 1;
@@ -61,8 +62,9 @@ int MergeShards(const std::string& out, const std::vector<std::string>& shards,
   std::optional<ShardMark> plan;
   std::string planShard, header;
   std::vector<std::string> rows;     // by run
-  std::vector<std::string> holders;  // the shard that gave each run's row
-  for (const std::string& path : shards) {
+  std::vector<std::size_t> holders;  // 1 + the place in `shards` of the shard that gave each run
+  for (std::size_t place = 0; place < shards.size(); ++place) {
+    const std::string& path = shards[place];
     std::string content;
     try {
       content = ContentOf(path);
@@ -83,7 +85,7 @@ int MergeShards(const std::string& out, const std::vector<std::string>& shards,
       planShard = path;
       header = (*lines)[1];
       rows.assign(static_cast<std::size_t>(mark->runCount), std::string());
-      holders.assign(rows.size(), std::string());
+      holders.assign(rows.size(), 0);
     } else if (mark->fingerprint != plan->fingerprint || mark->runCount != plan->runCount ||
                (*lines)[1] != header) {
       return refuse(path + " is a shard of another plan than " + planShard + " (plan " +
@@ -99,16 +101,16 @@ int MergeShards(const std::string& out, const std::vector<std::string>& shards,
         return refuse(path + " line " + std::to_string(k + 1) + " is not a row of the plan");
       }
       const auto at = static_cast<std::size_t>(*run);
-      if (!holders[at].empty()) {
-        return refuse("run " + std::to_string(*run) + " is there twice: in " + holders[at] +
-                      " and in " + path);
+      if (holders[at] != 0) {
+        return refuse("run " + std::to_string(*run) + " is there twice: in " +
+                      shards[holders[at] - 1] + " and in " + path);
       }
-      holders[at] = path;
+      holders[at] = place + 1;
       rows[at] = line;
     }
   }
   for (std::size_t run = 0; run < rows.size(); ++run) {
-    if (holders[run].empty()) {
+    if (holders[run] == 0) {
       return refuse("run " + std::to_string(run) + " is missing: no shard given has it");
     }
   }
@@ -119,11 +121,15 @@ int MergeShards(const std::string& out, const std::vector<std::string>& shards,
     return refuse("--map needs a sweep over exactly two numeric NAMEs, not --jitter");
   }
 
-  std::string table = header + '\n';
-  for (const std::string& row : rows) table += row + '\n';
   try {
+    // Row by row in pieces of about a megabyte, never the whole table as a second copy.
     OutputFile file(out);
-    file.Write(table);
+    std::string piece = header + '\n';
+    for (const std::string& row : rows) {
+      piece += row + '\n';
+      if (piece.size() >= std::size_t{1} << 20) file.Write(std::exchange(piece, {}));
+    }
+    file.Write(piece);
     file.Commit();
   } catch (const TessalineError& error) {
     err << "merge: " << out << ": " << error.what() << '\n';

@@ -1,11 +1,14 @@
 #include "sweep/sweep_options.h"
 
+#include <sched.h>
+
 #include <CLI/CLI.hpp>
 #include <algorithm>
-#include <limits>
+#include <filesystem>
 #include <ostream>
 #include <string_view>
 #include <thread>
+#include <utility>
 
 #include "model/structure.h"
 #include "presets/preset_tables.h"
@@ -16,8 +19,9 @@ namespace tessaline {
 
 namespace {
 
-constexpr std::int64_t kMostSteps = std::numeric_limits<std::int64_t>::max();
 constexpr std::int64_t kMostJobs = 4096;
+// Cells along an axis of a heat map: at the smallest cell, a picture some 6000 pixels wide.
+constexpr std::size_t kMostMapCells = 1000;
 
 // The texts as CLI11 collects them; each is converted once it has passed its check.
 struct ArgumentTexts {
@@ -30,8 +34,8 @@ struct ArgumentTexts {
 std::optional<Shard> ShardOf(const std::string& text) {
   const std::size_t slash = text.find('/');
   if (slash == std::string::npos) return std::nullopt;
-  const auto index = WholeNumber(text.substr(0, slash), 0, kMostSteps);
-  const auto count = WholeNumber(text.substr(slash + 1), 1, kMostSteps);
+  const auto index = WholeNumber(text.substr(0, slash), 0, kMostRuns - 1);
+  const auto count = WholeNumber(text.substr(slash + 1), 1, kMostRuns);
   if (!index || !count || *index >= *count) return std::nullopt;
   return Shard{*index, *count};
 }
@@ -50,6 +54,29 @@ std::optional<MapRequest> MapRequestOf(const std::string& text) {
 std::string MapRefusal(const std::string& text) {
   std::vector<std::string_view> metrics(kMapMetrics.begin(), kMapMetrics.end());
   return "--map: '" + text + "' is not METRIC=OUT.png with METRIC one of " + Joined(metrics);
+}
+
+// A path as the system will find it: absolute, with links and dot parts resolved as far as
+// they exist, so two spellings of one file compare equal.
+std::filesystem::path PlaceOf(const std::string& path) {
+  std::error_code ignored;
+  const std::filesystem::path place = std::filesystem::weakly_canonical(path, ignored);
+  return place.empty() ? std::filesystem::absolute(path).lexically_normal() : place;
+}
+
+// Two outputs on one file would leave only the last one written; an output on an input
+// would replace what is still to be read. The first `writtenCount` places are outputs.
+using NamedPlaces = std::vector<std::pair<std::string, std::string>>;
+std::optional<std::string> SharedOutput(const NamedPlaces& outputs, std::size_t writtenCount) {
+  for (std::size_t a = 0; a < writtenCount; ++a) {
+    for (std::size_t b = a + 1; b < outputs.size(); ++b) {
+      if (PlaceOf(outputs[a].second) == PlaceOf(outputs[b].second)) {
+        return outputs[a].first + " and " + outputs[b].first + " are one file, " +
+               outputs[b].second + ": give each its own place";
+      }
+    }
+  }
+  return std::nullopt;
 }
 
 ParsedSweepArguments Refused(std::ostream& err, const std::string& message) {
@@ -81,10 +108,24 @@ ParsedSweepArguments ParseMerge(int argc, const char* const* argv, std::ostream&
     request.map = MapRequestOf(map);
     if (!request.map) return Refused(err, "merge: " + MapRefusal(map));
   }
+  NamedPlaces places{{"OUT", request.out}};
+  if (request.map) places.emplace_back("--map", request.map->path);
+  const std::size_t writtenCount = places.size();
+  for (const std::string& shard : request.shards) places.emplace_back("SHARD", shard);
+  if (const auto shared = SharedOutput(places, writtenCount)) return Refused(err, "merge: " + *shared);
   return ParsedSweepArguments{std::nullopt, std::move(request), 0};
 }
 
 }  // namespace
+
+int UsableCpus() {
+  cpu_set_t cpus;
+  CPU_ZERO(&cpus);
+  if (::sched_getaffinity(0, sizeof cpus, &cpus) == 0 && CPU_COUNT(&cpus) > 0) {
+    return CPU_COUNT(&cpus);
+  }
+  return static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+}
 
 ParsedSweepArguments ParseSweepArguments(int argc, const char* const* argv, std::ostream& out,
                                          std::ostream& err) {
@@ -136,11 +177,11 @@ ParsedSweepArguments ParseSweepArguments(int argc, const char* const* argv, std:
                      ->type_name("NAME=EPS");
   auto* samples = app.add_option("--samples", texts.samples, "Jittered runs per grid point")
                       ->type_name("K")
-                      ->check(WholeNumberFrom(1, kMostSteps));
+                      ->check(WholeNumberFrom(1, kMostRuns));
   auto* seed = app.add_option("--seed", texts.seed, "The seed of the jitter (default 0)")
                    ->type_name("S")
                    ->check(WholeNumberFrom(0, kMostSteps));
-  app.add_option("--jobs", texts.jobs, "Runs at once (default: every core)")
+  app.add_option("--jobs", texts.jobs, "Runs at once (default: the CPUs the process may run on)")
       ->type_name("N")
       ->check(WholeNumberFrom(1, kMostJobs));
   app.add_option("--shard", texts.shard,
@@ -214,7 +255,7 @@ ParsedSweepArguments ParseSweepArguments(int argc, const char* const* argv, std:
       }
       options.plan.jitters.push_back(std::move(j));
     }
-    if (!texts.samples.empty()) options.plan.samples = *WholeNumber(texts.samples, 1, kMostSteps);
+    if (!texts.samples.empty()) options.plan.samples = *WholeNumber(texts.samples, 1, kMostRuns);
     if (!texts.seed.empty()) {
       options.plan.seed = static_cast<std::uint64_t>(*WholeNumber(texts.seed, 0, kMostSteps));
     }
@@ -223,14 +264,14 @@ ParsedSweepArguments ParseSweepArguments(int argc, const char* const* argv, std:
     return Refused(err, error.what());
   }
 
-  const unsigned cores = std::thread::hardware_concurrency();
-  options.jobs = texts.jobs.empty() ? static_cast<int>(std::max(1u, cores))
+  options.jobs = texts.jobs.empty() ? UsableCpus()
                                     : static_cast<int>(*WholeNumber(texts.jobs, 1, kMostJobs));
   if (!texts.shard.empty()) {
     options.shard = ShardOf(texts.shard);
     if (!options.shard) {
       return Refused(err, "--shard: '" + texts.shard +
-                              "' is not K/N with N of 1 or more and K from 0 to N - 1");
+                              "' is not K/N with N from 1 to " + std::to_string(kMostRuns) +
+                              " and K from 0 to N - 1");
     }
   }
   if (results->count() > 0) options.results = texts.results;
@@ -247,12 +288,28 @@ ParsedSweepArguments ParseSweepArguments(int argc, const char* const* argv, std:
                      "--map needs a sweep over exactly two numeric NAMEs (two --vary, "
                      "neither form nor structure)");
     }
+    for (const Vary& vary : options.plan.varies) {
+      if (vary.values.size() > kMostMapCells) {
+        return Refused(err, "--map: " + vary.name + " has " + std::to_string(vary.values.size()) +
+                                " values; a heat map has at most " +
+                                std::to_string(kMostMapCells) + " cells along an axis");
+      }
+    }
     if (!options.plan.jitters.empty() || options.shard) {
       return Refused(err,
                      "--map needs the whole grid, one run per cell: not with --jitter or --shard "
                      "(merge --map draws the shards' map)");
     }
   }
+  NamedPlaces outputs;
+  if (options.results) {
+    outputs.emplace_back("--results", *options.results);
+    outputs.emplace_back("the journal of --results", JournalPath(*options.results));
+    outputs.emplace_back("the plan file of --results", PlanFilePath(*options.results));
+  }
+  if (options.map) outputs.emplace_back("--map", options.map->path);
+  if (options.keep) outputs.emplace_back("--keep", *options.keep);
+  if (const auto shared = SharedOutput(outputs, outputs.size())) return Refused(err, *shared);
   options.resume = texts.resume;
   options.quiet = texts.quiet;
   return ParsedSweepArguments{std::move(options), std::nullopt, 0};

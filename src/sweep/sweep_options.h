@@ -24,6 +24,10 @@ struct ParsedSweepArguments {
   int exitStatus = 0;
 };
 
+// The CPUs this process may run on (its affinity, as taskset or a Slurm task sets it), or
+// every core when that cannot be read: the default of --jobs.
+int UsableCpus();
+
 // Reads the arguments of tessaline-sweep. A bad argument gets one line on err that names it.
 ParsedSweepArguments ParseSweepArguments(int argc, const char* const* argv, std::ostream& out,
                                          std::ostream& err);

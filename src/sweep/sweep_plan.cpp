@@ -1,5 +1,6 @@
 #include "sweep/sweep_plan.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
@@ -7,7 +8,9 @@
 
 #include "file/taon_record.h"
 #include "model/error.h"
+#include "model/fp_check.h"
 #include "model/structure.h"
+#include "run/batch_run.h"
 #include "run/option_checks.h"
 #include "sweep/sweep_random.h"
 #include "text/number_text.h"
@@ -49,16 +52,6 @@ constexpr std::array<NamedKnob, 4> kNamedKnobs{{
 constexpr std::string_view kKnownNames =
     "A1 ... D7, X1 ... Y7, SpeedX1 ... SpeedY7, Different, brake, form or structure";
 
-std::vector<std::string_view> SplitAt(std::string_view text, char mark) {
-  std::vector<std::string_view> parts;
-  for (;;) {
-    const std::size_t at = text.find(mark);
-    parts.push_back(text.substr(0, at));
-    if (at == std::string_view::npos) return parts;
-    text.remove_prefix(at + 1);
-  }
-}
-
 // NAME and what follows its '=', the name checked.
 std::pair<std::string, KnobTarget> NameOf(std::string_view argument, std::string_view option,
                                           std::string_view form) {
@@ -93,6 +86,19 @@ std::string ShortestText(Extended value) {
   return std::string(digits, end);
 }
 
+bool IsA(const KnobTarget& target) {
+  return target.knob == Knob::TableEntry && target.quantity == TaonQuantity::A;
+}
+
+// A value of A as the run takes it, through the table's 15 digits, and a text that reads as
+// that very value: the text given when it does, otherwise the value's shortest text.
+KnobValue AsRun(const KnobTarget& target, KnobValue value) {
+  if (!IsA(target)) return value;
+  const Extended shown = AAsShown(value.number, kSeparator);
+  if (shown != value.number) value = {ShortestText(shown), shown, 0};
+  return value;
+}
+
 KnobValue ChoiceValue(const Vary& vary, std::string_view text) {
   const std::string given(text);
   const auto refuse = [&](const std::string& accepted) {
@@ -115,7 +121,7 @@ KnobValue ChoiceValue(const Vary& vary, std::string_view text) {
       return {given, 0, static_cast<int>(*structure)};
     }
     default:
-      return {given, NumberOf(text, "--vary " + vary.name), 0};
+      return AsRun(vary.target, {given, NumberOf(text, "--vary " + vary.name), 0});
   }
 }
 
@@ -147,9 +153,25 @@ std::vector<KnobValue> RangeValues(const Vary& vary, const std::vector<std::stri
     } else if (k > 0) {
       value = from + width * static_cast<Extended>(k) / static_cast<Extended>(*count - 1);
     }
-    values.push_back({ShortestText(value), value, 0});
+    values.push_back(AsRun(vary.target, {ShortestText(value), value, 0}));
   }
   return values;
+}
+
+// Two runs of one value would be one grid point twice, and the heat map could not tell them
+// apart.
+void RefuseRepeats(const Vary& vary) {
+  std::vector<const KnobValue*> sorted;
+  for (const KnobValue& value : vary.values) sorted.push_back(&value);
+  const auto key = [&](const KnobValue* v) { return IsNumeric(vary.target) ? v->number : v->choice; };
+  std::stable_sort(sorted.begin(), sorted.end(),
+                   [&](const KnobValue* a, const KnobValue* b) { return key(a) < key(b); });
+  for (std::size_t k = 1; k < sorted.size(); ++k) {
+    if (key(sorted[k - 1]) == key(sorted[k])) {
+      throw PlanError("--vary " + vary.name + ": '" + sorted[k - 1]->text + "' and '" +
+                      sorted[k]->text + "' are one value; give each value once");
+    }
+  }
 }
 
 TaonArray& EntryArray(TaonState& state, TaonQuantity quantity) {
@@ -181,6 +203,16 @@ std::uint64_t Fnv1a(std::string_view bytes) {
 }
 
 }  // namespace
+
+std::vector<std::string_view> SplitAt(std::string_view text, char mark) {
+  std::vector<std::string_view> parts;
+  for (;;) {
+    const std::size_t at = text.find(mark);
+    parts.push_back(text.substr(0, at));
+    if (at == std::string_view::npos) return parts;
+    text.remove_prefix(at + 1);
+  }
+}
 
 std::optional<KnobTarget> KnobNamed(std::string_view name) {
   for (const NamedKnob& named : kNamedKnobs) {
@@ -223,6 +255,7 @@ Vary ParseVary(std::string_view argument) {
     throw PlanError("--vary " + vary.name + ": '" + std::string(values) +
                     "' is neither a list v1,v2,... nor a range from:to:count");
   }
+  RefuseRepeats(vary);
   return vary;
 }
 
@@ -300,11 +333,11 @@ RunStart StartOfRun(const SweepPlan& plan, const TaonState& base, std::int64_t r
     for (const Jitter& jitter : plan.jitters) {
       const Extended moved =
           KnobValueIn(state, jitter.target) + JitterOffset(generator.Next(), jitter.eps);
-      if (!std::isfinite(moved)) throw TessalineError("Floating point overflow");
+      if (!std::isfinite(moved)) throw TessalineError(kOverflowMessage);
       SetNumber(state, jitter.target, moved);
     }
   }
-  for (Extended& a : state.A) a = TextToNumber(NumberToText(a, kSeparator), kSeparator);
+  for (Extended& a : state.A) a = AAsShown(a, kSeparator);
   state.X = state.CurX;
   state.Y = state.CurY;
   SyncNextFromCur(state);
@@ -312,6 +345,30 @@ RunStart StartOfRun(const SweepPlan& plan, const TaonState& base, std::int64_t r
     start.jittered.push_back(KnobValueIn(state, jitter.target));
   }
   return start;
+}
+
+std::optional<std::string> JitterBelowTheDigitsOfA(const SweepPlan& plan, const TaonState& base) {
+  for (const Jitter& jitter : plan.jitters) {
+    if (!IsA(jitter.target) || jitter.eps == 0) continue;
+    std::vector<Extended> values{KnobValueIn(base, jitter.target)};
+    for (const Vary& vary : plan.varies) {
+      if (vary.name != jitter.name) continue;
+      values.clear();
+      for (const KnobValue& value : vary.values) values.push_back(value.number);
+    }
+    for (const Extended value : values) {
+      if (value == 0) continue;
+      // The 15 significant digits of A step by 10^(e - 14) for 10^e <= |A| < 10^(e + 1);
+      // a move below half a step is rounded away.
+      const Extended step = std::pow(10.0L, std::floor(std::log10(std::fabs(value))) - 14);
+      if (jitter.eps < step / 2) {
+        return "--jitter " + jitter.name + "=" + jitter.epsText + ": A has 15 significant digits, " +
+               "steps of " + ShortestText(step) + " at " + ShortestText(value) +
+               ", so no sample would move; give EPS of " + ShortestText(step / 2) + " or more";
+      }
+    }
+  }
+  return std::nullopt;
 }
 
 std::string PlanFingerprint(const SweepPlan& plan, const TaonState& base) {

@@ -21,6 +21,9 @@ class PlanError : public std::runtime_error {
   explicit PlanError(const std::string& message) : std::runtime_error(message) {}
 };
 
+// The parts of a text between the marks: "a,,b" at ',' is "a", "", "b".
+std::vector<std::string_view> SplitAt(std::string_view text, char mark);
+
 // What a NAME of --vary or --jitter changes.
 enum class Knob { TableEntry, Different, Brake, Form, Structure };
 
@@ -72,8 +75,9 @@ struct SweepPlan {
   std::uint64_t seed = 0;
 };
 
-// The most runs a plan may have: each has a row in memory until the table is written.
-inline constexpr std::int64_t kMostRuns = 100'000'000;
+// The most runs a plan may have: each holds its row, some 330 bytes, in memory until the
+// table is written in run order, some 3.3 GB at the limit.
+inline constexpr std::int64_t kMostRuns = 10'000'000;
 
 // Runs per grid point: the point itself, then its samples.
 std::int64_t RunsPerPoint(const SweepPlan& plan);
@@ -102,6 +106,10 @@ RunStart StartOfRun(const SweepPlan& plan, const TaonState& base, std::int64_t r
 
 // The value of a numeric NAME in a state.
 Extended KnobValueIn(const TaonState& state, const KnobTarget& target);
+
+// The refusal of a --jitter of an A entry whose EPS is below half a step of the 15 digits in
+// which A runs, at a value it takes: none of its samples would differ from the grid point.
+std::optional<std::string> JitterBelowTheDigitsOfA(const SweepPlan& plan, const TaonState& base);
 
 // Identifies the plan: the base state's bytes and every argument that shapes the runs, so
 // that a resume or a merge of another plan is refused. 16 hexadecimal digits.

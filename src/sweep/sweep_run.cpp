@@ -8,7 +8,11 @@
 #include <condition_variable>
 #include <cstdio>
 #include <deque>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <mutex>
+#include <new>
 #include <ostream>
 #include <thread>
 #include <vector>
@@ -20,6 +24,7 @@
 #include "model/structure.h"
 #include "run/batch_run.h"
 #include "run/progress_bar.h"
+#include "run/step_loop.h"
 #include "sweep/heat_map.h"
 #include "sweep/sweep_journal.h"
 
@@ -56,6 +61,8 @@ class FinishedQueue {
   std::deque<Finished> items_;
 };
 
+constexpr std::size_t kTablePiece = 1 << 20;
+
 // Fails as an output would, before the first run: the folder must take the file.
 void CheckWritable(const std::string& path) { OutputFile check(path); }
 
@@ -65,6 +72,37 @@ void MakeKeepFolder(const std::string& folder) {
   if (::stat(folder.c_str(), &status) != 0) ThrowFileError(errno);
   if (!S_ISDIR(status.st_mode)) ThrowFileError(ENOTDIR);
   if (::access(folder.c_str(), W_OK | X_OK) != 0) ThrowFileError(errno);
+}
+
+std::string ContentOf(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// The rows of a finished table whose plan file names `planLine`, when it begins with `start`
+// (its shard line and header) and holds every run of the shard once, in order; otherwise
+// nothing, and the runs are done again.
+bool TakeFinishedTable(const std::string& results, const std::string& planLine,
+                       const std::string& start, std::size_t columnCount, const Shard& shard,
+                       std::vector<std::string>& rows) {
+  if (ContentOf(PlanFilePath(results)) != planLine) return false;
+  const std::string table = ContentOf(results);
+  if (table.compare(0, start.size(), start) != 0) return false;
+  std::vector<std::string> taken;
+  for (std::size_t at = start.size(); at < table.size();) {
+    const std::size_t end = RowEnd(table, at);
+    if (end == std::string::npos) return false;
+    const std::optional<std::int64_t> run = RunOfRow(table.substr(at, end - at), columnCount);
+    if (taken.size() >= rows.size() ||
+        run != shard.index + static_cast<std::int64_t>(taken.size()) * shard.count) {
+      return false;
+    }
+    taken.push_back(table.substr(at, end + 1 - at));
+    at = end + 1;
+  }
+  if (taken.size() != rows.size()) return false;
+  rows = std::move(taken);
+  return true;
 }
 
 std::string PlanSizeText(const SweepPlan& plan, std::int64_t runs) {
@@ -86,20 +124,17 @@ std::string PlanSizeText(const SweepPlan& plan, std::int64_t runs) {
 
 RunEnd RunSteps(const RunStart& start, std::int64_t steps) {
   RunEnd end{start.state, 0, std::nullopt, {}};
-  while (end.stepsDone < steps) {
-    try {
-      Step(end.state, start.step);
-    } catch (const TessalineError& error) {
-      end.errorStep = end.stepsDone + 1;
-      end.message = error.what();
-      break;
-    }
-    ++end.stepsDone;
+  if (const std::optional<std::string> error =
+          StepUntil(end.state, start.step, steps, end.stepsDone, [](std::int64_t) { return true; })) {
+    end.errorStep = end.stepsDone + 1;
+    end.message = *error;
   }
   return end;
 }
 
 std::string JournalPath(const std::string& results) { return results + ".journal"; }
+
+std::string PlanFilePath(const std::string& results) { return results + ".plan"; }
 
 std::string KeptStatePath(const std::string& folder, std::int64_t run) {
   char name[32];
@@ -121,10 +156,16 @@ int RunSweep(const SweepOptions& options, const SweepStreams& streams) {
     return fail("--file " + plan.base.file.value_or(""), error.what());
   }
 
+  if (const std::optional<std::string> refusal = JitterBelowTheDigitsOfA(plan, base)) {
+    streams.err << *refusal << '\n';
+    return kExitBadArguments;
+  }
+
   const std::int64_t runCount = RunCount(plan);
   const Shard shard = options.shard.value_or(Shard{});
+  // The runs index, index + count, ... below runCount, without a sum that could overflow.
   const std::int64_t shardRuns =
-      runCount > shard.index ? (runCount - shard.index + shard.count - 1) / shard.count : 0;
+      runCount > shard.index ? (runCount - shard.index - 1) / shard.count + 1 : 0;
   const std::string fingerprint = PlanFingerprint(plan, base);
   const std::size_t columnCount = TableColumns(plan).size();
 
@@ -152,10 +193,16 @@ int RunSweep(const SweepOptions& options, const SweepStreams& streams) {
   std::vector<std::string> rows(static_cast<std::size_t>(shardRuns));
   std::int64_t done = 0;
   std::optional<Journal> journal;
+  const std::string planLine = ShardLine(fingerprint, runCount, shard);
+  const std::string tableStart = (options.shard ? planLine : std::string()) + HeaderLine(plan);
   if (options.results) {
     const std::string path = JournalPath(*options.results);
-    const std::string planLine = ShardLine(fingerprint, runCount, shard);
     try {
+      // A sweep that finished has no journal left; its table and plan file stand for one.
+      if (options.resume && !std::filesystem::exists(path) &&
+          TakeFinishedTable(*options.results, planLine, tableStart, columnCount, shard, rows)) {
+        done = shardRuns;
+      }
       if (options.resume) {
         bool planMatches = true;
         journal.emplace(
@@ -210,16 +257,18 @@ int RunSweep(const SweepOptions& options, const SweepStreams& streams) {
       try {
         RunStart start;
         RunEnd end;
+        bool started = true;
         try {
           start = StartOfRun(plan, base, finished.run);
           end = RunSteps(start, plan.base.steps);
         } catch (const TessalineError& error) {
           // A start that cannot be made (a jittered value beyond Extended) is the run's error
-          // at step 0; the base is what is kept of it.
+          // at step 0, with no state of its own to keep.
           start = RunStart{base, plan.base.step, {}};
           end = RunEnd{base, 0, 0, error.what()};
+          started = false;
         }
-        if (options.keep) {
+        if (options.keep && started) {
           const std::string path = KeptStatePath(*options.keep, finished.run);
           try {
             WriteTaonFile(path, RecordOfState(end.state));
@@ -230,6 +279,8 @@ int RunSweep(const SweepOptions& options, const SweepStreams& streams) {
         finished.row = RowOf(plan, finished.run, start, end);
       } catch (const TessalineError& error) {
         finished.failure = error.what();
+      } catch (const std::bad_alloc&) {
+        finished.failure = kOutOfMemoryMessage;
       }
       queue.Push(std::move(finished));
     }
@@ -239,7 +290,8 @@ int RunSweep(const SweepOptions& options, const SweepStreams& streams) {
   std::vector<std::thread> workers;
   for (std::size_t w = 0; w < workerCount; ++w) workers.emplace_back(work);
 
-  ProgressBar progress(streams.err, shardRuns, streams.terminal && !options.quiet, "runs", 1);
+  ProgressBar progress(streams.err, shardRuns, streams.terminal && !options.quiet, "runs", 1,
+                       done);
   std::optional<std::string> failure;
   for (std::size_t received = 0; received < pending.size() && !failure;) {
     // The rows that finished together go to disk with one flush, so short runs on many
@@ -277,20 +329,34 @@ int RunSweep(const SweepOptions& options, const SweepStreams& streams) {
     return kExitFileError;
   }
 
-  std::string table = options.shard ? ShardLine(fingerprint, runCount, shard) : std::string();
-  table += HeaderLine(plan);
-  for (const std::string& row : rows) table += row;
+  // The table goes out row by row in pieces of about a megabyte, never as a second copy.
+  const auto writeTable = [&](const auto& write) {
+    std::string piece = tableStart;
+    for (const std::string& row : rows) {
+      piece += row;
+      if (piece.size() >= kTablePiece) write(std::exchange(piece, {}));
+    }
+    write(piece);
+  };
   if (options.results) {
+    // The plan file goes first and comes back after the table, so it never names another
+    // plan's table; the journal goes last, so a sweep killed in between resumes from it.
+    const std::string planFile = PlanFilePath(*options.results);
     try {
       OutputFile out(*options.results);
-      out.Write(table);
+      writeTable([&](const std::string& piece) { out.Write(piece); });
+      if (::unlink(planFile.c_str()) != 0 && errno != ENOENT) ThrowFileError(errno);
       out.Commit();
+      OutputFile planOut(planFile);
+      planOut.Write(planLine);
+      planOut.Commit();
     } catch (const TessalineError& error) {
       return fail("--results " + *options.results, error.what());
     }
     journal->Remove();
   } else {
-    streams.out << table << std::flush;
+    writeTable([&](const std::string& piece) { streams.out << piece; });
+    streams.out << std::flush;
   }
 
   if (options.map) {

@@ -34,12 +34,20 @@ struct SweepStreams {
   bool terminal;      // err is a terminal, so the progress bar is shown unless --quiet
 };
 
+// What a sweep or a merge says when the memory runs out, before it exits 3.
+inline constexpr const char* kOutOfMemoryMessage =
+    "tessaline-sweep: out of memory; a smaller plan or --shard K/N needs less";
+
 // One run of the plan, exactly as tessaline-run runs its start state: the step until the
 // steps are done or one meets a floating-point error.
 RunEnd RunSteps(const RunStart& start, std::int64_t steps);
 
 // The journal beside a results table.
 std::string JournalPath(const std::string& results);
+
+// The plan file beside a finished results table: its plan line, which --resume checks to
+// take the table as it stands.
+std::string PlanFilePath(const std::string& results);
 
 // "run-000042.tess" in the keep folder.
 std::string KeptStatePath(const std::string& folder, std::int64_t run);

@@ -2,6 +2,7 @@
 
 #include <charconv>
 
+#include "model/error.h"
 #include "model/structure.h"
 #include "run/trace_writer.h"
 #include "sweep/sweep_measures.h"
@@ -36,7 +37,7 @@ std::vector<std::string> TableColumns(const SweepPlan& plan) {
     columns.push_back("sample");
     for (const Jitter& jitter : plan.jitters) columns.push_back(jitter.name + "_jittered");
   }
-  for (const std::string_view column : FieldsOf(kMeasureColumns)) {
+  for (const std::string_view column : SplitAt(kMeasureColumns, ',')) {
     columns.emplace_back(column);
   }
   return columns;
@@ -64,13 +65,24 @@ std::string RowOf(const SweepPlan& plan, std::int64_t run, const RunStart& start
       row += ',' + (j < start.jittered.size() ? TraceNumber(start.jittered[j]) : std::string());
     }
   }
-  if (end.errorStep) {
+  std::optional<std::int64_t> errorStep = end.errorStep;
+  std::string message = end.message;
+  SweepMeasures m;
+  if (!errorStep) {
+    try {
+      const int moving = RuleOf(start.step.structure).movingCount;
+      m = MeasuresOf(start.state, end.state, moving, end.stepsDone);
+    } catch (const TessalineError& error) {
+      // Measures beyond Extended are the run's error, after its last step.
+      errorStep = end.stepsDone;
+      message = error.what();
+    }
+  }
+  if (errorStep) {
     // An error's outcome is the error: no measures of a state that could not go on.
-    row += ",error," + std::to_string(*end.errorStep) + ',' + end.message + ",,,,,,,\n";
+    row += ",error," + std::to_string(*errorStep) + ',' + CsvField(message) + ",,,,,,,\n";
     return row;
   }
-  const int moving = RuleOf(start.step.structure).movingCount;
-  const SweepMeasures m = MeasuresOf(start.state, end.state, moving, end.stepsDone);
   row += ",ok,,";
   for (const std::string& field :
        {TraceNumber(m.centreX), TraceNumber(m.centreY), Optional(m.drift), Optional(m.driftX),
@@ -80,18 +92,52 @@ std::string RowOf(const SweepPlan& plan, std::int64_t run, const RunStart& start
   return row + '\n';
 }
 
-std::vector<std::string_view> FieldsOf(std::string_view line) {
-  std::vector<std::string_view> fields;
-  for (;;) {
-    const std::size_t comma = line.find(',');
-    fields.push_back(line.substr(0, comma));
-    if (comma == std::string_view::npos) return fields;
-    line.remove_prefix(comma + 1);
+std::string CsvField(std::string_view text) {
+  if (text.find_first_of(",\"\n\r") == std::string_view::npos) return std::string(text);
+  std::string quoted = "\"";
+  for (const char c : text) {
+    if (c == '"') quoted += '"';
+    quoted += c;
   }
+  return quoted + '"';
+}
+
+std::size_t RowEnd(std::string_view text, std::size_t from) {
+  bool quoted = false;
+  for (std::size_t k = from; k < text.size(); ++k) {
+    if (text[k] == '"') quoted = !quoted;
+    if (text[k] == '\n' && !quoted) return k;
+  }
+  return std::string_view::npos;
+}
+
+std::vector<std::string> FieldsOf(std::string_view line) {
+  std::vector<std::string> fields(1);
+  bool quoted = false;
+  for (std::size_t k = 0; k < line.size(); ++k) {
+    const char c = line[k];
+    if (quoted) {
+      if (c != '"') {
+        fields.back() += c;
+      } else if (k + 1 < line.size() && line[k + 1] == '"') {
+        fields.back() += '"';
+        ++k;
+      } else {
+        quoted = false;
+      }
+    } else if (c == ',') {
+      fields.emplace_back();
+    } else if (c == '"' && fields.back().empty()) {
+      quoted = true;
+    } else {
+      fields.back() += c;
+    }
+  }
+  return fields;
 }
 
 std::optional<std::int64_t> RunOfRow(std::string_view line, std::size_t columnCount) {
-  const std::vector<std::string_view> fields = FieldsOf(line);
+  const std::vector<std::string> fields = FieldsOf(line);
   if (fields.size() != columnCount) return std::nullopt;
   return WholeField(fields[0]);
 }

@@ -32,8 +32,14 @@ struct RunEnd {
 std::string RowOf(const SweepPlan& plan, std::int64_t run, const RunStart& start,
                   const RunEnd& end);
 
-// The fields of a line without its newline.
-std::vector<std::string_view> FieldsOf(std::string_view line);
+// A field as CSV (RFC 4180) writes it: in double quotes, each quote doubled, when it holds a
+// comma, a quote or a line break; as it stands otherwise.
+std::string CsvField(std::string_view text);
+// Where the row that begins at `from` ends: its newline, which a quoted field's line break is
+// not; npos when the text ends first.
+std::size_t RowEnd(std::string_view text, std::size_t from);
+// The fields of a line without its newline, quoted fields read back to their text.
+std::vector<std::string> FieldsOf(std::string_view line);
 
 // The run number of a row that has the table's column count, or nothing.
 std::optional<std::int64_t> RunOfRow(std::string_view line, std::size_t columnCount);

@@ -8,21 +8,25 @@ sweep=$(realpath "$1")
 script=$(realpath "$2")
 plan=(--preset Rocket --steps 40 --vary B3=0.3,0.4,0.5 --vary SpeedY2=0:0.2:3)
 
-skip() {
-  echo "skipped: $1"
-  for log in "$scratch"/*.log; do
-    [ -f "$log" ] && { echo "--- $log"; tail -n 30 "$log"; }
-  done
-  exit 77
-}
-for tool in munged mungekey slurmctld slurmd sbatch sinfo python3; do
+# Only a machine that cannot hold the cluster skips; a daemon that does not start fails.
+for tool in munged mungekey slurmctld slurmd sbatch sinfo scancel python3 timeout; do
   command -v "$tool" >/dev/null || { echo "skipped: $tool is not installed (scripts/install-deps.sh installs slurm-wlm and munge)"; exit 77; }
 done
+[ "$(id -u)" -eq 0 ] || { echo "skipped: slurmd runs jobs as their user only when started as root"; exit 77; }
+
+fail() {
+  echo "FAILED: $1"
+  for log in "$scratch"/*.log "$scratch"/work/*.log; do
+    [ -f "$log" ] && { echo "--- $log"; tail -n 30 "$log"; }
+  done
+  exit 1
+}
 
 scratch=$(mktemp -d)
 chmod 700 "$scratch"
-pids=()
+pids=()  # the daemons, children of this shell, slurmd first
 stop() {
+  [ -n "${SLURM_CONF:-}" ] && [ ${#pids[@]} -gt 0 ] && { timeout 10 scancel --quiet --partition=sweep 2>/dev/null || true; }
   for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
   for pid in "${pids[@]}"; do
     for _ in $(seq 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
@@ -44,12 +48,12 @@ mungekey --create --keyfile="$scratch/munge/munge.key" 2>"$scratch/mungekey.log"
   || dd if=/dev/urandom of="$scratch/munge/munge.key" bs=1024 count=1 2>/dev/null
 chmod 600 "$scratch/munge/munge.key"
 socket="$scratch/munge/munge.socket"
-munged --force --socket="$socket" --key-file="$scratch/munge/munge.key" \
+munged -F --force --socket="$socket" --key-file="$scratch/munge/munge.key" \
   --pid-file="$scratch/munge/munged.pid" --log-file="$scratch/munged.log" \
-  --seed-file="$scratch/munge/munged.seed" 2>>"$scratch/munged.log" \
-  || skip "munged did not start"
-for _ in $(seq 50); do [ -s "$scratch/munge/munged.pid" ] && break; sleep 0.1; done
-pids+=("$(cat "$scratch/munge/munged.pid")")
+  --seed-file="$scratch/munge/munged.seed" 2>>"$scratch/munged.log" &
+pids+=($!)
+for _ in $(seq 50); do [ -S "$socket" ] && break; sleep 0.1; done
+kill -0 "${pids[0]}" 2>/dev/null && [ -S "$socket" ] || fail "munged did not start"
 
 cpus=$(nproc)
 export SLURM_CONF="$scratch/slurm.conf"
@@ -86,14 +90,12 @@ NodeName=localhost NodeAddr=127.0.0.1 CPUs=$cpus State=UNKNOWN
 PartitionName=sweep Nodes=localhost Default=YES MaxTime=INFINITE State=UP
 CONF
 
-slurmctld -i 2>>"$scratch/slurmctld.log" || skip "slurmctld did not start"
-for _ in $(seq 50); do [ -s "$scratch/slurmctld.pid" ] && break; sleep 0.1; done
-[ -s "$scratch/slurmctld.pid" ] || skip "slurmctld wrote no pid file"
-pids+=("$(cat "$scratch/slurmctld.pid")")
-slurmd -N localhost 2>>"$scratch/slurmd.log" || skip "slurmd did not start"
-for _ in $(seq 50); do [ -s "$scratch/slurmd.pid" ] && break; sleep 0.1; done
-[ -s "$scratch/slurmd.pid" ] || skip "slurmd wrote no pid file"
-pids=("$(cat "$scratch/slurmd.pid")" "${pids[@]}")
+slurmctld -D -i 2>>"$scratch/slurmctld.log" &
+pids=($! "${pids[@]}")
+slurmd -D -N localhost 2>>"$scratch/slurmd.log" &
+pids=($! "${pids[@]}")
+sleep 0.5
+for pid in "${pids[@]}"; do kill -0 "$pid" 2>/dev/null || fail "a daemon ended at its start"; done
 
 # The node is up once slurmctld has heard from slurmd.
 up=0
@@ -102,12 +104,13 @@ for _ in $(seq 150); do
   case "$state" in idle*|mix*|alloc*) up=1; break ;; esac
   sleep 0.2
 done
-[ $up -eq 1 ] || skip "the node did not come up (state '$state')"
+[ $up -eq 1 ] || fail "the node did not come up (state '$state')"
 
 work="$scratch/work"
-job=$(cd "$work" && TESSALINE_SWEEP="$sweep" sbatch --parsable --wait --array=0-3 \
-  --cpus-per-task=1 --chdir="$work" --export=ALL "$script" "${plan[@]}") || {
-  echo "the job array failed"; for log in "$work"/*.log "$scratch"/slurm*.log; do echo "--- $log"; tail -n 30 "$log"; done; exit 1; }
+# A job array that hangs fails the test in two minutes, and the trap still stops the cluster.
+job=$(cd "$work" && TESSALINE_SWEEP="$sweep" timeout 120 sbatch --parsable --wait --array=0-3 \
+  --cpus-per-task=1 --chdir="$work" --export=ALL "$script" "${plan[@]}") \
+  || fail "the job array failed or did not end within 120 s"
 echo "job array $job done"
 ls "$work"
 

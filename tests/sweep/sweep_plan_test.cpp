@@ -4,15 +4,20 @@
 #include "sweep/sweep_plan.h"
 
 #include <gtest/gtest.h>
+#include <sched.h>
 
 #include <cstdint>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "model/structure.h"
+#include "run/progress_bar.h"
 #include "presets/preset_tables.h"
 #include "state_bytes.h"
+#include "sweep/sweep_options.h"
 #include "sweep/sweep_random.h"
+#include "sweep/sweep_table.h"
 #include "text/number_text.h"
 
 namespace tessaline {
@@ -26,6 +31,83 @@ std::vector<std::string> TextsOf(const Vary& vary) {
   std::vector<std::string> texts;
   for (const KnobValue& value : vary.values) texts.push_back(value.text);
   return texts;
+}
+
+TEST(SweepProgress, AResumedSweepsRateCountsOnlyTheRunsOfThisStart) {
+  // 90 of 100 runs done before this start and none since: no rate, whatever the clock says.
+  struct Case {
+    const char* name;
+    std::int64_t startDone, done;
+    const char* shown;
+  };
+  const Case cases[] = {
+      {"no run since the resume", 90, 90, "90/100 runs  0.0 runs/s"},
+      {"a fresh sweep with none done", 0, 0, "0/100 runs  0.0 runs/s"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::ostringstream terminal;
+    ProgressBar bar(terminal, 100, true, "runs", 1, c.startDone);
+    bar.Finish(c.done);
+    EXPECT_NE(terminal.str().find(c.shown), std::string::npos) << terminal.str();
+  }
+}
+
+TEST(SweepJobs, TheDefaultIsTheCpusTheProcessMayRunOn) {
+  cpu_set_t all;
+  ASSERT_EQ(::sched_getaffinity(0, sizeof all, &all), 0);
+  // This thread confined to its first CPU, as taskset -c or a one-CPU Slurm task would.
+  int first = 0;
+  while (!CPU_ISSET(first, &all)) ++first;
+  cpu_set_t one;
+  CPU_ZERO(&one);
+  CPU_SET(first, &one);
+  ASSERT_EQ(::sched_setaffinity(0, sizeof one, &one), 0);
+  const int confined = UsableCpus();
+  ASSERT_EQ(::sched_setaffinity(0, sizeof all, &all), 0);
+  EXPECT_EQ(confined, 1);
+  EXPECT_EQ(UsableCpus(), CPU_COUNT(&all));
+}
+
+TEST(SweepTable, AFieldWithACommaOrAQuoteIsQuotedAndReadBack) {
+  struct Case {
+    const char* text;
+    const char* written;
+  };
+  const Case cases[] = {
+      {"Floating point overflow", "Floating point overflow"},
+      {"overflow, in the plot", "\"overflow, in the plot\""},
+      {"the \"law\"", "\"the \"\"law\"\"\""},
+      {"two\nlines", "\"two\nlines\""},
+      {"", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(CsvField(c.text), c.written);
+    const std::string row = "7,ok," + CsvField(c.text) + ",0.5";
+    const std::vector<std::string> fields = FieldsOf(row);
+    ASSERT_EQ(fields.size(), 4u) << row;
+    EXPECT_EQ(fields[2], c.text);
+    EXPECT_EQ(fields[3], "0.5");
+    EXPECT_EQ(RunOfRow(row, 4), 7);
+  }
+}
+
+TEST(SweepTable, ARowEndsAtANewlineOutsideQuotes) {
+  struct Case {
+    const char* text;
+    std::size_t end;
+  };
+  const Case cases[] = {
+      {"1,ok,,0.5\n2,ok", 9},
+      {"1,error,3,\"two\nlines\",\n2", 22},
+      {"1,error,3,\"a \"\"quote\"\"\nand more\"\nnext", 32},
+      {"1,error,3,\"cut\nshort", std::string_view::npos},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(RowEnd(c.text, 0), c.end);
+  }
 }
 
 TEST(SweepPlan, NamesReachTheirEntries) {

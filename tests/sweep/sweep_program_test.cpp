@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -78,6 +79,30 @@ TaonRecord GridStart(int run) {
   return record;
 }
 
+// centre_x, centre_y, drift, drift_x, drift_y, spread and spread0 of a run, computed here in
+// Extended over taons 1 to `moving`, as the table writes them.
+std::vector<std::string> MeasureTexts(const TaonState& first, const TaonState& last, int moving,
+                                      Extended time) {
+  const auto centre = [&](const TaonArray& values) {
+    Extended sum = 0;
+    for (int i = 0; i < moving; ++i) sum += values[i];
+    return sum / moving;
+  };
+  const auto spread = [&](const TaonState& s) {
+    const Extended cx = centre(s.CurX), cy = centre(s.CurY);
+    Extended sum = 0;
+    for (int i = 0; i < moving; ++i) {
+      sum += (s.CurX[i] - cx) * (s.CurX[i] - cx) + (s.CurY[i] - cy) * (s.CurY[i] - cy);
+    }
+    return std::sqrt(sum / moving);
+  };
+  const Extended dx = centre(last.CurX) - centre(first.CurX);
+  const Extended dy = centre(last.CurY) - centre(first.CurY);
+  return {TraceNumber(centre(last.CurX)), TraceNumber(centre(last.CurY)),
+          TraceNumber(std::sqrt(dx * dx + dy * dy) / time), TraceNumber(dx / time),
+          TraceNumber(dy / time), TraceNumber(spread(last)), TraceNumber(spread(first))};
+}
+
 TEST(SweepProgram, KeptStatesAreTessalineRunsBitForBitAndRowsTheirMeasures) {
   ScratchFolder folder;
   const ProgramResult sweep = Sweep(With(
@@ -106,23 +131,7 @@ TEST(SweepProgram, KeptStatesAreTessalineRunsBitForBitAndRowsTheirMeasures) {
     TaonState first, last;
     LoadRecordIntoState(GridStart(run), first);
     LoadRecordIntoState(ReadTaonFile(folder.Path(name)), last);
-    const auto centre = [](const TaonArray& values) {
-      Extended sum = 0;
-      for (const Extended v : values) sum += v;
-      return sum / 7;
-    };
-    const auto spread = [&](const TaonState& s) {
-      const Extended cx = centre(s.CurX), cy = centre(s.CurY);
-      Extended sum = 0;
-      for (int i = 0; i < 7; ++i) {
-        sum += (s.CurX[i] - cx) * (s.CurX[i] - cx) + (s.CurY[i] - cy) * (s.CurY[i] - cy);
-      }
-      return std::sqrt(sum / 7);
-    };
-    const Extended time = 40 * kPresetDifferent;
-    const Extended dx = centre(last.CurX) - centre(first.CurX);
-    const Extended dy = centre(last.CurY) - centre(first.CurY);
-    const std::vector<std::string_view> fields = FieldsOf(lines[static_cast<std::size_t>(run + 1)]);
+    const std::vector<std::string> fields = FieldsOf(lines[static_cast<std::size_t>(run + 1)]);
     ASSERT_EQ(fields.size(), 14u);
     EXPECT_EQ(fields[0], std::to_string(run));
     EXPECT_EQ(fields[1], run / 4 == 0 ? "0.3" : "0.5");
@@ -131,16 +140,41 @@ TEST(SweepProgram, KeptStatesAreTessalineRunsBitForBitAndRowsTheirMeasures) {
     EXPECT_EQ(fields[4], "ok");
     EXPECT_EQ(fields[5], "");
     EXPECT_EQ(fields[6], "");
-    EXPECT_EQ(fields[7], TraceNumber(centre(last.CurX)));
-    EXPECT_EQ(fields[8], TraceNumber(centre(last.CurY)));
-    EXPECT_EQ(fields[9], TraceNumber(std::sqrt(dx * dx + dy * dy) / time));
-    EXPECT_EQ(fields[10], TraceNumber(dx / time));
-    EXPECT_EQ(fields[11], TraceNumber(dy / time));
-    EXPECT_EQ(fields[12], TraceNumber(spread(last)));
-    EXPECT_EQ(fields[13], TraceNumber(spread(first)));
+    EXPECT_EQ(std::vector<std::string>(fields.begin() + 7, fields.end()),
+              MeasureTexts(first, last, 7, 40 * kPresetDifferent));
   }
   // The table is in place and its journal gone.
   EXPECT_FALSE(std::filesystem::exists(folder.Path("r.csv.journal")));
+}
+
+TEST(SweepProgram, TheMeasuresAreOverTheStructuresMovingTaonsOnly) {
+  // Sling1 moves taons 1 to 3; the other four stand, and are left out of every measure.
+  ASSERT_EQ(RuleOf(Structure::Sling1).movingCount, 3);
+  ScratchFolder folder;
+  const ProgramResult sweep =
+      Sweep({"--preset", "Sling1", "--steps", "30", "--vary", "SpeedY1=0,0.1", "--results",
+             folder.Path("r.csv"), "--keep", folder.Path("kept")});
+  ASSERT_EQ(sweep.exitStatus, 0) << sweep.err;
+  const std::vector<std::string> lines = LinesOf(ContentOf(folder.Path("r.csv")));
+  ASSERT_EQ(lines.size(), 3u);
+  for (int run = 0; run < 2; ++run) {
+    SCOPED_TRACE(run);
+    TaonState preset, first, last;
+    LoadPresetIntoState(*PresetFor(Structure::Sling1), preset);
+    TaonRecord record = RecordOfState(preset);
+    record.Set(RecordRow::SpeedY, 0, run == 0 ? 0.0L : TextToNumber("0.1", '.'));
+    LoadRecordIntoState(record, first);
+    char name[32];
+    std::snprintf(name, sizeof name, "kept/run-%06d.tess", run);
+    LoadRecordIntoState(ReadTaonFile(folder.Path(name)), last);
+    const std::vector<std::string> fields = FieldsOf(lines[static_cast<std::size_t>(run + 1)]);
+    ASSERT_EQ(fields.size(), 12u) << lines[static_cast<std::size_t>(run + 1)];
+    EXPECT_EQ(fields[2], "ok");
+    EXPECT_EQ(std::vector<std::string>(fields.begin() + 5, fields.end()),
+              MeasureTexts(first, last, 3, 30 * first.Different));
+    // Over all seven the spread at the start is another number: the four standing taons count.
+    EXPECT_NE(fields[11], MeasureTexts(first, last, 7, 30 * first.Different)[6]);
+  }
 }
 
 TEST(SweepProgram, ARunThatMeetsAnErrorIsARowWithTheRunnersStepAndMessage) {
@@ -169,6 +203,45 @@ TEST(SweepProgram, ARunThatMeetsAnErrorIsARowWithTheRunnersStepAndMessage) {
   EXPECT_EQ(Hex(ContentOf(folder.Path("kept/run-000001.tess"))), Hex(ContentOf(end)));
 }
 
+TEST(SweepProgram, MeasuresBeyondExtendedAreAnErrorAfterTheLastStep) {
+  // X1 = 1e4000 is an Extended; the square of its distance from the centre is not.
+  struct Case {
+    Arguments arguments;
+    std::vector<std::string> statuses;  // each row from its status on
+  };
+  const Case cases[] = {
+      {{"--steps", "0", "--vary", "X1=1e4000"}, {"error,0,Floating point overflow,,,,,,,"}},
+      {{"--steps", "0", "--vary", "X1=0.5,1e4000"}, {"ok,,,", "error,0,Floating point overflow,,,,,,,"}},
+      {{"--steps", "0", "--vary", "SpeedX1=1e4000"}, {"ok,,,"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.arguments));
+    const ProgramResult sweep = Sweep(With({"--preset", "Rocket"}, c.arguments));
+    ASSERT_EQ(sweep.exitStatus, 0) << sweep.err;
+    const std::vector<std::string> lines = LinesOf(sweep.out);
+    ASSERT_EQ(lines.size(), c.statuses.size() + 1) << sweep.out;
+    for (std::size_t k = 0; k < c.statuses.size(); ++k) {
+      const std::string& row = lines[k + 1];
+      const std::size_t status = FieldsOf(row)[0].size() + FieldsOf(row)[1].size() + 2;
+      EXPECT_EQ(row.substr(status, c.statuses[k].size()), c.statuses[k]) << row;
+      if (c.statuses[k][0] == 'e') {
+        EXPECT_EQ(row.substr(status), c.statuses[k]);
+      }
+    }
+  }
+}
+
+TEST(SweepProgram, AnAValueInTheTableIsTheValueThatRan) {
+  // A runs through its 15 digits; the table names the value that ran, not the one given.
+  const ProgramResult given = Sweep({"--preset", "Rocket", "--steps", "20", "--vary",
+                                     "A1=0.12345678901234567,0.25", "--vary", "A2=1:1.5000000000000000004:2"});
+  const ProgramResult shown = Sweep({"--preset", "Rocket", "--steps", "20", "--vary",
+                                     "A1=0.123456789012346,0.25", "--vary", "A2=1,1.5"});
+  ASSERT_EQ(given.exitStatus, 0) << given.err;
+  ASSERT_EQ(shown.exitStatus, 0) << shown.err;
+  EXPECT_EQ(given.out, shown.out);
+}
+
 TEST(SweepProgram, AJitteredStartBeyondExtendedIsAnErrorAtStepZero) {
   ScratchFolder folder;
   const ProgramResult sweep =
@@ -181,8 +254,12 @@ TEST(SweepProgram, AJitteredStartBeyondExtendedIsAnErrorAtStepZero) {
   // A start beyond Extended has no jittered value; one within it steps, and may fail later.
   int unstarted = 0;
   for (std::size_t k = 1; k < lines.size(); ++k) {
-    const std::vector<std::string_view> fields = FieldsOf(lines[k]);
+    const std::vector<std::string> fields = FieldsOf(lines[k]);
     ASSERT_EQ(fields.size(), 14u) << lines[k];
+    // A run that could not start has no state of its own, so nothing is kept of it.
+    char kept[48];
+    std::snprintf(kept, sizeof kept, "kept/run-%06zu.tess", k - 1);
+    EXPECT_EQ(std::filesystem::exists(folder.Path(kept)), !fields[3].empty()) << lines[k];
     if (fields[3].empty()) {
       ++unstarted;
       EXPECT_EQ(fields[4], "error") << lines[k];
@@ -247,6 +324,11 @@ TEST(SweepProgram, MergeRefusesShardsThatDoNotMakeOnePlanExactlyOnce) {
   torn.erase(torn.rfind('\n', torn.size() - 2) + 1);
   const std::string cut = folder.Path("cut.csv");
   MakeFile(cut, torn);
+  // A shard line that claims more runs than a plan may have.
+  const std::string huge = folder.Path("huge.csv");
+  std::string claimed = ContentOf(s0);
+  claimed.replace(claimed.find(" runs 8 "), 8, " runs 9223372036854775807 ");
+  MakeFile(huge, claimed);
 
   struct Case {
     const char* name;
@@ -259,6 +341,7 @@ TEST(SweepProgram, MergeRefusesShardsThatDoNotMakeOnePlanExactlyOnce) {
       {"a shard cut short", {s0, s1, cut}, "run 5 is missing"},
       {"a shard twice", {s0, s1, s2, s1}, "run 1 is there twice: in " + s1 + " and in " + s1},
       {"a full table", {full}, full + " is not a shard table"},
+      {"a shard of too many runs", {huge}, huge + " is not a shard table"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -295,12 +378,35 @@ TEST(SweepProgram, BadInputGetsOneLineAndExitTwoBeforeAnyRun) {
       {With(grid, {"--vary", "B1=1,2", "--vary", "C1=1,2", "--map", "speed=m.png"}), "METRIC"},
       {With(grid, {"--shard", "4/4"}), "'4/4'"},
       {With(grid, {"--shard", "1/0"}), "'1/0'"},
+      {With(grid, {"--shard", "0/9223372036854775807"}), "'0/9223372036854775807'"},
+      {With(grid, {"--jitter", "X1=0.1", "--samples", "9223372036854775807"}), "--samples"},
       {With(grid, {"--jitter", "X1=0.1"}), "--samples"},
       {With(grid, {"--samples", "3"}), "--jitter"},
       {With(grid, {"--resume"}), "--results"},
       {With(grid, {"--jobs", "0"}), "--jobs"},
+      {With(grid, {"--vary", "B1=0.5,1,0.50"}), "'0.5' and '0.50' are one value"},
+      {With(grid, {"--vary", "B1=1:1:3"}), "'1' and '1' are one value"},
+      {With(grid, {"--vary", "brake=2,3,2"}), "'2' and '2' are one value"},
+      {With(grid, {"--vary", "A1=0.1,0.1000000000000000001"}), "are one value"},
+      {With(grid, {"--vary", "B1=0:1:1001", "--vary", "C1=1,2", "--map",
+                   "drift=" + folder.Path("m.png")}),
+       "B1 has 1001 values; a heat map has at most 1000 cells along an axis"},
+      {With(grid, {"--jitter", "A1=1e-20", "--samples", "2"}), "A has 15 significant digits"},
+      {With(grid, {"--vary", "A2=100,0.5", "--jitter", "A2=1e-14", "--samples", "2"}),
+       "steps of 1e-12 at 100"},
+      {With(grid, {"--vary", "B1=0:1:4000", "--vary", "C1=0:1:3000"}), "more than 10000000 runs"},
       {{"--preset", "Rocket", "--vary", "B1=1"}, "--steps"},
       {{"merge", folder.Path("out.csv")}, "SHARD"},
+      {With(grid, {"--vary", "B1=1,2", "--vary", "C1=1,2", "--results", folder.Path("x.csv"),
+                   "--map", "drift=" + folder.Path("x.csv")}),
+       "--results and --map are one file"},
+      {With(grid, {"--results", folder.Path("x.csv"), "--keep", folder.Path("./x.csv.journal")}),
+       "the journal of --results and --keep are one file"},
+      {With(grid, {"--results", folder.Path("x.csv"), "--keep", folder.Path("x.csv")}),
+       "--results and --keep are one file"},
+      {{"merge", folder.Path("out.csv"), "--map", "drift=" + folder.Path("s.csv"),
+        folder.Path("s.csv")},
+       "--map and SHARD are one file"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.arguments));
@@ -337,6 +443,20 @@ TEST(SweepProgram, APlaceThatCannotBeReadOrWrittenIsExitThreeBeforeTheFirstRun) 
     EXPECT_EQ(result.err.find("tessaline-sweep: "), std::string::npos) << "a run began";
   }
   EXPECT_EQ(folder.Names(), std::vector<std::string>{"plain"});
+}
+
+TEST(SweepProgram, ASweepOutOfMemorySaysSoAndExitsThree) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the sanitizer's shadow memory does not live under a small address-space limit";
+#else
+  // 10000000 runs at 0 steps: their rows do not fit 300 MB of address space.
+  const ProgramResult result = RunProgramAt(
+      "/bin/sh",
+      {"-c", "ulimit -v 300000; exec \"$0\" \"$@\"", TESSALINE_SWEEP_PATH, "--preset", "Rocket",
+       "--steps", "0", "--vary", "B1=0:1:10000", "--vary", "C1=0:1:1000", "--jobs", "1"});
+  EXPECT_EQ(result.exitStatus, 3) << result.err;
+  EXPECT_NE(result.err.find("out of memory"), std::string::npos) << result.err;
+#endif
 }
 
 // Starts the sweep without waiting for it.
@@ -419,6 +539,88 @@ TEST(SweepProgram, AResumeWithEveryRunJournalledRunsNoneAndKeepsRunOrder) {
   EXPECT_NE(resumed.err.find("8 already done"), std::string::npos) << resumed.err;
   EXPECT_EQ(ContentOf(results), ContentOf(folder.Path("whole.csv")));
   EXPECT_TRUE(std::filesystem::is_empty(folder.Path("kept")));
+}
+
+TEST(SweepProgram, AResumeOfAFinishedSweepTakesItsTableWhenItsPlanFileNamesThePlan) {
+  ScratchFolder folder;
+  ASSERT_EQ(Sweep(With(kGrid, {"--results", folder.Path("whole.csv")})).exitStatus, 0);
+  const std::string whole = ContentOf(folder.Path("whole.csv"));
+  const std::string planFile = ContentOf(folder.Path("whole.csv.plan"));
+  struct Case {
+    const char* name;
+    std::string table, plan;
+    const char* done;  // what the resume reports
+  };
+  std::string otherPlan = planFile;
+  otherPlan.replace(otherPlan.find("runs 8"), 6, "runs 9");
+  const Case cases[] = {
+      {"finished", whole, planFile, "8 already done"},
+      {"another plan's plan file", whole, otherPlan, "0 already done"},
+      {"no plan file", whole, "", "0 already done"},
+      {"a row missing", whole.substr(0, whole.rfind('\n', whole.size() - 2) + 1), planFile,
+       "0 already done"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchFolder place;
+    const std::string results = place.Path("r.csv");
+    MakeFile(results, c.table);
+    if (!c.plan.empty()) MakeFile(results + ".plan", c.plan);
+    const ProgramResult resumed =
+        Sweep(With(kGrid, {"--results", results, "--resume", "--keep", place.Path("kept")}));
+    ASSERT_EQ(resumed.exitStatus, 0) << resumed.err;
+    EXPECT_NE(resumed.err.find(c.done), std::string::npos) << resumed.err;
+    EXPECT_EQ(ContentOf(results), whole);
+    EXPECT_EQ(ContentOf(results + ".plan"), planFile);
+    EXPECT_EQ(std::filesystem::is_empty(place.Path("kept")), c.done[0] == '8');
+  }
+}
+
+TEST(SweepProgram, AJournalCutInItsPlanLineIsResumedAsANewOne) {
+  ScratchFolder folder;
+  ASSERT_EQ(Sweep(With(kGrid, {"--results", folder.Path("whole.csv")})).exitStatus, 0);
+  ASSERT_EQ(Sweep(With(kGrid, {"--shard", "0/1", "--results", folder.Path("s.csv")})).exitStatus,
+            0);
+  const std::string planLine = LinesOf(ContentOf(folder.Path("s.csv")))[0] + "\n";
+  struct Case {
+    const char* name;
+    std::string journal;
+  };
+  const Case cases[] = {
+      {"empty", ""},
+      {"cut in the plan line", planLine.substr(0, 20)},
+      {"the plan line without its newline", planLine.substr(0, planLine.size() - 1)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string results = folder.Path("r.csv");
+    MakeFile(results + ".journal", c.journal);
+    const ProgramResult resumed = Sweep(With(kGrid, {"--results", results, "--resume"}));
+    ASSERT_EQ(resumed.exitStatus, 0) << resumed.err;
+    EXPECT_NE(resumed.err.find("0 already done"), std::string::npos) << resumed.err;
+    EXPECT_EQ(ContentOf(results), ContentOf(folder.Path("whole.csv")));
+    std::filesystem::remove(results);
+  }
+}
+
+TEST(SweepProgram, ASecondSweepOnAJournalBeingWrittenIsRefused) {
+  ScratchFolder folder;
+  const std::string results = folder.Path("r.csv"), journal = results + ".journal";
+  MakeFile(journal, "");
+  // The lock a running sweep holds on its journal.
+  const int held = ::open(journal.c_str(), O_RDWR | O_CLOEXEC);
+  ASSERT_GE(held, 0);
+  ASSERT_EQ(::flock(held, LOCK_EX | LOCK_NB), 0);
+  for (const Arguments& more : {Arguments{}, Arguments{"--resume"}}) {
+    SCOPED_TRACE(::testing::PrintToString(more));
+    const ProgramResult second = Sweep(With(kGrid, With({"--results", results}, more)));
+    EXPECT_EQ(second.exitStatus, 3);
+    EXPECT_NE(second.err.find("another tessaline-sweep is writing " + journal), std::string::npos)
+        << second.err;
+    EXPECT_EQ(second.err.find("tessaline-sweep: 8 runs"), std::string::npos) << "a run began";
+  }
+  ::close(held);
+  EXPECT_FALSE(std::filesystem::exists(results));
 }
 
 TEST(SweepProgram, TheProgressBarCountsRunsOnATerminalAndQuietHidesIt) {
