@@ -50,6 +50,12 @@ const char* NameOf(Function f) { return f == Function::Exp ? "Exp" : "Ln"; }
 
 Extended Ours(Function f, Extended x) { return f == Function::Exp ? Exp(x) : Ln(x); }
 
+// The path of a processor without FMA and without the x87: Dekker's products, and every
+// result made from its bits.
+Extended Portable(Function f, Extended x) {
+  return f == Function::Exp ? exp_ln::ExpPortable(x) : exp_ln::LnPortable(x);
+}
+
 // MPFR's value at 64 bits, rounded to nearest-even once, then put on the subnormal grid.
 Extended Judge(Function f, Extended x) {
   mpfr_set_emin(-16444);  // MPFR's exponents count from 0.5: 2^-16445 is 0.5 * 2^-16444
@@ -72,10 +78,10 @@ std::string Describe(Function f, Extended x) {
 void ExpectJudged(Function f, const std::vector<Extended>& arguments) {
   int wrong = 0;
   for (Extended x : arguments) {
-    const Extended ours = Ours(f, x), judged = Judge(f, x);
-    if (SameBits(ours, judged)) continue;
-    ADD_FAILURE() << Describe(f, x) << " = " << Hex(ValueBytes(ours)) << ", correctly rounded "
-                  << Hex(ValueBytes(judged));
+    const Extended ours = Ours(f, x), portable = Portable(f, x), judged = Judge(f, x);
+    if (SameBits(ours, judged) && SameBits(portable, judged)) continue;
+    ADD_FAILURE() << Describe(f, x) << " = " << Hex(ValueBytes(ours)) << ", portable "
+                  << Hex(ValueBytes(portable)) << ", correctly rounded " << Hex(ValueBytes(judged));
     if (++wrong == 5) return;
   }
 }
@@ -497,13 +503,16 @@ class FlagTable : public ::testing::TestWithParam<FlagCase> {};
 TEST_P(FlagTable, GivesTheResultBitsAndExactlyTheFaultFlagsOfTheCLibrary) {
   const FlagCase& c = GetParam();
   const Extended x = FromBits(ExtendedBits{c.significand, c.sign_exponent});
-  std::feclearexcept(FE_ALL_EXCEPT);
-  Extended r = Ours(c.function, x);
-  Settle(r);
-  const int flags = std::fetestexcept(kFaultFlags);
   const Extended expected = FromBits(ExtendedBits{c.result_significand, c.result_sign_exponent});
-  EXPECT_EQ(Hex(ValueBytes(r)), Hex(ValueBytes(expected)));
-  EXPECT_EQ(flags, c.flags);
+  for (auto* function : {&Ours, &Portable}) {
+    std::feclearexcept(FE_ALL_EXCEPT);
+    Extended r = function(c.function, x);
+    Settle(r);
+    const int flags = std::fetestexcept(kFaultFlags);
+    const char* path = function == &Ours ? "ours" : "portable";
+    EXPECT_EQ(Hex(ValueBytes(r)), Hex(ValueBytes(expected))) << path;
+    EXPECT_EQ(flags, c.flags) << path;
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(SpecialValues, FlagTable, ::testing::ValuesIn(kFlagCases),
@@ -515,10 +524,13 @@ TEST(Flags, NoOrdinaryArgumentRaisesAFault) {
   for (Function f : {Function::Exp, Function::Ln}) {
     for (Extended x : PathArguments(f, Scaled(100000), 32)) {
       if (f == Function::Exp && x > 11356.0L) continue;
-      std::feclearexcept(FE_ALL_EXCEPT);
-      Extended r = Ours(f, x);
-      Settle(r);
-      ASSERT_EQ(std::fetestexcept(kFaultFlags), 0) << Describe(f, x);
+      for (auto* function : {&Ours, &Portable}) {
+        std::feclearexcept(FE_ALL_EXCEPT);
+        Extended r = function(f, x);
+        Settle(r);
+        ASSERT_EQ(std::fetestexcept(kFaultFlags), 0)
+            << Describe(f, x) << (function == &Ours ? "" : ", portable");
+      }
     }
   }
 }
