@@ -400,6 +400,25 @@ TEST(FastPaths, GiveTheSamePairsWithFmaAndWithout) {
   }
 }
 
+// Expects the accurate path alone to decide each argument, with MPFR's result.
+void ExpectAccurateJudged(Function f, const std::vector<Extended>& xs) {
+  int wrong = 0;
+  for (Extended x : xs) {
+    const exp_ln::Unpacked u = exp_ln::Unpack(BitsOf(x));
+    const exp_ln::Rounded r = f == Function::Exp
+                                  ? exp_ln::ExpAccurate(u)
+                                  : exp_ln::LnAccurate(u, exp_ln::LnFastSplit(u));
+    const Extended judged = Judge(f, x);
+    const Extended ours = r.overflow ? HUGE_VALL
+                                     : Make(f == Function::Ln && u.e < 0, r.exponent_field,
+                                            r.significand);
+    if ((!r.decided || !SameBits(ours, judged)) && wrong++ < 5)
+      ADD_FAILURE() << Describe(f, x) << " accurate " << Hex(ValueBytes(ours))
+                    << (r.decided ? "" : " undecided") << ", correctly rounded "
+                    << Hex(ValueBytes(judged));
+  }
+}
+
 // The accurate path decides each of these by itself, as MPFR does; the fast path rarely
 // leaves one to it, so it is run here on every argument.
 TEST(AccuratePath, AloneGivesTheCorrectlyRoundedResult) {
@@ -412,22 +431,29 @@ TEST(AccuratePath, AloneGivesTheCorrectlyRoundedResult) {
       xs.insert(xs.end(), {Make(false, kExponentBias - 1, ~0ULL - 1),  // 1 - 2^-63
                            Generator::Neighbour(1.0L, 1), Generator::Neighbour(1.0L, 2)});
     }
-    int wrong = 0;
-    for (Extended x : xs) {
-      const exp_ln::Unpacked u = exp_ln::Unpack(BitsOf(x));
-      const exp_ln::Rounded r = f == Function::Exp
-                                    ? exp_ln::ExpAccurate(u)
-                                    : exp_ln::LnAccurate(u, exp_ln::LnFastSplit(u));
-      const Extended judged = Judge(f, x);
-      const Extended ours = r.overflow ? HUGE_VALL
-                                       : Make(f == Function::Ln && u.e < 0, r.exponent_field,
-                                              r.significand);
-      if ((!r.decided || !SameBits(ours, judged)) && wrong++ < 5)
-        ADD_FAILURE() << Describe(f, x) << " accurate " << Hex(ValueBytes(ours))
-                      << (r.decided ? "" : " undecided") << ", correctly rounded "
-                      << Hex(ValueBytes(judged));
-    }
+    ExpectAccurateJudged(f, xs);
   }
+}
+
+// Within 2^-8 of 1 the accurate path of Ln works in relative precision: the neighbours of 1
+// on both sides, random arguments down to one unit from it, and the edges of that band.
+TEST(AccuratePath, AloneGivesTheCorrectlyRoundedLnNearOne) {
+  Generator g(41);
+  const Extended below_one = Make(false, kExponentBias - 1, ~0ULL);  // 1 - 2^-64
+  std::vector<Extended> xs;
+  for (int k = 1; k <= 1000; ++k) {
+    xs.push_back(Generator::Neighbour(1.0L, k));
+    xs.push_back(Generator::Neighbour(below_one, 1 - k));
+  }
+  for (int i = 0; i < Scaled(20000); ++i) {
+    const Extended d = g.Magnitude(-64, -9, false);
+    xs.push_back(1.0L + d);
+    xs.push_back(1.0L - d / 2);
+  }
+  for (Extended edge : {1.0L + 0x1p-8L, 1.0L - 0x1p-8L}) {
+    for (int k = -3; k <= 3; ++k) xs.push_back(Generator::Neighbour(edge, k));
+  }
+  ExpectAccurateJudged(Function::Ln, xs);
 }
 
 // ---- Special values and flags ----
