@@ -86,9 +86,21 @@ Rounded RoundFast(const Scaled& v, int error_bits) { return RoundFastInline(v, e
 
 namespace {
 
-// The whole of Exp and Ln but the special cases, once for each exact product, each compiled
-// as one function.
-template <class P>
+// On x86-64, where the x87 holds the result, the usual results are made there as hi + lo,
+// rounded once: that is the rounding the test decided (no midpoint is within its bound), and
+// the product by 2^scale, a double's power of two, is exact, the result being normal. The
+// result's bits, written as integers for the caller's 10-byte load, would wait for the
+// stores to reach the cache. Elsewhere, and for the other results, the result is made from
+// its bits.
+#if defined(__x86_64__)
+constexpr bool kX87HoldsTheResult = true;
+#else
+constexpr bool kX87HoldsTheResult = false;
+#endif
+
+// The whole of Exp and Ln but the special cases, once for each exact product and way of
+// making the result, each compiled as one function.
+template <class P, bool kInRegisters>
 Extended ExpWith(ExtendedBits bits) {
   exp_ln::Unpacked u;
   const int field = bits.exponent_field();
@@ -99,13 +111,19 @@ Extended ExpWith(ExtendedBits bits) {
     if (const std::optional<Extended> special = exp_ln::ExpSpecial(bits)) return *special;
     u = exp_ln::Unpack(bits);
   }
-  exp_ln::Rounded r = exp_ln::RoundFastInline(exp_ln::ExpFastWith<P>(u), exp_ln::kExpErrorBits);
+  const exp_ln::Scaled v = exp_ln::ExpFastWith<P>(u);
+  exp_ln::Rounded r = exp_ln::RoundFastInline(v, exp_ln::kExpErrorBits);
+  if constexpr (kInRegisters) {
+    if (r.decided && static_cast<unsigned>(v.exponent + 1000) <= 2000)
+      return (static_cast<Extended>(v.v.hi) + static_cast<Extended>(v.v.lo)) *
+             static_cast<Extended>(exp_ln::PowerOfTwo(v.exponent));
+  }
   if (!r.decided) r = exp_ln::ExpAccurate(u);
   if (r.overflow) return exp_ln::Overflowed();
   return FromBits(false, r.exponent_field, r.significand);
 }
 
-template <class P>
+template <class P, bool kInRegisters>
 Extended LnWith(ExtendedBits bits) {
   exp_ln::Unpacked u;
   // Positive normal numbers but 1 go straight to the fast path.
@@ -119,21 +137,26 @@ Extended LnWith(ExtendedBits bits) {
   }
   const exp_ln::DoubleDouble v = exp_ln::LnFastWith<P>(u);
   exp_ln::Rounded r = exp_ln::RoundFastInline({v, 0}, exp_ln::kLnErrorBits);
+  if constexpr (kInRegisters) {
+    if (r.decided) return static_cast<Extended>(v.hi) + static_cast<Extended>(v.lo);
+  }
   if (!r.decided) r = exp_ln::LnAccurate(u, v);
   // ln x < 0 exactly when x < 1.
   return FromBits(u.e < 0, r.exponent_field, r.significand);
 }
 
 [[gnu::target("fma"), gnu::flatten]] Extended ExpFma(ExtendedBits bits) {
-  return ExpWith<exp_ln::FmaProduct>(bits);
+  return ExpWith<exp_ln::FmaProduct, kX87HoldsTheResult>(bits);
 }
 [[gnu::flatten]] Extended ExpSplit(ExtendedBits bits) {
-  return ExpWith<exp_ln::SplitProduct>(bits);
+  return ExpWith<exp_ln::SplitProduct, kX87HoldsTheResult>(bits);
 }
 [[gnu::target("fma"), gnu::flatten]] Extended LnFma(ExtendedBits bits) {
-  return LnWith<exp_ln::FmaProduct>(bits);
+  return LnWith<exp_ln::FmaProduct, kX87HoldsTheResult>(bits);
 }
-[[gnu::flatten]] Extended LnSplit(ExtendedBits bits) { return LnWith<exp_ln::SplitProduct>(bits); }
+[[gnu::flatten]] Extended LnSplit(ExtendedBits bits) {
+  return LnWith<exp_ln::SplitProduct, kX87HoldsTheResult>(bits);
+}
 
 struct Paths {
   Extended (*exp)(ExtendedBits);
@@ -148,8 +171,16 @@ const Paths& Chosen() {
 
 }  // namespace
 
-Extended Exp(Extended x) { return Chosen().exp(BitsOf(x)); }
+namespace exp_ln {
 
-Extended Ln(Extended x) { return Chosen().ln(BitsOf(x)); }
+Extended ExpAt(const Extended& x) { return Chosen().exp(BitsAt(x)); }
+
+Extended LnAt(const Extended& x) { return Chosen().ln(BitsAt(x)); }
+
+Extended ExpPortable(Extended x) { return ExpWith<SplitProduct, false>(BitsOf(x)); }
+
+Extended LnPortable(Extended x) { return LnWith<SplitProduct, false>(BitsOf(x)); }
+
+}  // namespace exp_ln
 
 }  // namespace tessaline

@@ -4,10 +4,22 @@
 
 namespace tessaline {
 
+namespace exp_ln {
+
+// The functions below, on the value stored at x. Taken by reference, the argument is read
+// as exactly the 8 and the 2 bytes the caller's store wrote, and those reads take the bytes
+// from the store on its way; an Extended taken by value the compiler reads as two 8-byte
+// words, and the read past the store's 10 bytes waits for the store to reach the cache (on
+// x86-64 some 6 ns a call).
+Extended ExpAt(const Extended& x);
+Extended LnAt(const Extended& x);
+
+}  // namespace exp_ln
+
 // e^x correctly rounded to nearest-even, subnormal results on their grid; the flags of expl.
-Extended Exp(Extended x);
+inline Extended Exp(Extended x) { return exp_ln::ExpAt(x); }
 
 // ln x correctly rounded to nearest-even; the flags of logl.
-Extended Ln(Extended x);
+inline Extended Ln(Extended x) { return exp_ln::LnAt(x); }
 
 }  // namespace tessaline

@@ -8,7 +8,11 @@
 // ln x by one Newton step from the fast value y (|y - ln x| = |d| <= 2^-95 |ln x|):
 //   y' = y + (x e^-y - 1) = ln x + (e^d - 1 - d),  with |e^d - 1 - d| <= d^2 <= 2^-174 |ln x|
 // for |ln x| < 2^14; the error of e^-y, 2^-224.8 relative, is 2^-224.7 absolute in x e^-y.
-// With |ln x| >= 2^-64 both are below 2^-159 of ln x.
+// For |x - 1| > 2^-8, where |ln x| > 2^-8.01, the second is below 2^-216 of ln x and the
+// whole below 2^-173.9. Nearer 1, where ln x goes down to 2^-64, the fixed point's absolute
+// units would be large beside it, so there ln x = t S(t), t = x - 1 exact, S(t) = 1 - t/2 +
+// t^2/3 - ..., with S near 1 in fixed point and t apart at full precision: below 2^-233 of
+// ln x (see LnNearOne).
 // How near a midpoint the hardest argument of this format lies is not known; among the 2^64
 // significands of a binade the nearest is expected some 2^-64 to 2^-80 ulp away (the near-1
 // cases of ln, worked out by hand, are 2^-64.6 ulp away), far outside the 2^-95 ulp that
@@ -51,6 +55,33 @@ WideExp ExpOfFixed(const Wide& z) {
   return {sum, static_cast<int>(k)};
 }
 
+// |x - 1| <= 2^-8 (e = 0 and m < 2^63 + 2^55, or e = -1 and m >= 2^64 - 2^56), x != 1.
+// t is exact: x's last bit is 2^-64 or above. Each power of |t| <= 2^-8 is floored, and the
+// error of the one before shrinks by |t|: each within 1.01 units; each term one unit more by
+// its division: below 60 units in S over the 30 terms above 2^-240, and S >= 1 - 2^-9:
+// 2^-234 relative. |t| is shifted to hold 240 significant bits, so its product with S floors
+// by 2^-239 relative: in all below 2^-233.
+Rounded LnNearOne(const Unpacked& x) {
+  const Wide t = Sub(ShiftLeft(WideFromUnsigned(x.m), kWideFraction - 63 + x.e), WideOne());
+  const bool above_one = !IsNegative(t);
+  const Wide magnitude = above_one ? t : Negate(t);
+  Wide sum = WideOne(), power = WideOne();
+  for (std::uint64_t n = 1; n < 40; ++n) {
+    power = MulFixed(power, magnitude);
+    if (IsZero(power)) break;
+    const Wide term = DivSmall(power, n + 1);
+    sum = above_one && (n % 2) ? Sub(sum, term) : Add(sum, term);
+  }
+  const int shift = kWideFraction - 1 - LeadingBit(magnitude);
+  const Wide product = MulFixed(ShiftLeft(magnitude, shift), sum);
+  const Wide err = Add(ShiftRight(product, 230), WideFromUnsigned(2));
+  return RoundToGrid(product, -kWideFraction - shift, err);
+}
+
+bool NearOne(const Unpacked& x) {
+  return (x.e == 0 && (x.m >> 55) == 0x100) || (x.e == -1 && (x.m >> 56) == 0xFF);
+}
+
 }  // namespace
 
 Rounded ExpAccurate(Unpacked x) {
@@ -63,6 +94,7 @@ Rounded ExpAccurate(Unpacked x) {
 }
 
 Rounded LnAccurate(Unpacked x, DoubleDouble estimate) {
+  if (NearOne(x)) return LnNearOne(x);
   const Wide y = Add(FixedFromDouble(estimate.hi), FixedFromDouble(estimate.lo));
   const WideExp w = ExpOfFixed(Negate(y));
   // x e^-y = m 2^(e-63) mantissa 2^(k-240), near 1; in fixed point m mantissa 2^(e-63+k).

@@ -41,6 +41,11 @@ Scaled ExpFastSplit(const Unpacked& x);
 DoubleDouble LnFastFma(const Unpacked& x);
 DoubleDouble LnFastSplit(const Unpacked& x);
 
+// Exp and Ln as a processor without FMA and without the x87 gets them: the exact products
+// from Dekker's split and every result made from its bits. For the tests.
+Extended ExpPortable(Extended x);
+Extended LnPortable(Extended x);
+
 // Whether this processor has FMA; asked once.
 bool HasFma();
 

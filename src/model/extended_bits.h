@@ -35,6 +35,15 @@ inline ExtendedBits BitsOf(Extended x) {
   return b;
 }
 
+// The same, read in place as exactly the 10 value bytes.
+inline ExtendedBits BitsAt(const Extended& x) {
+  ExtendedBits b;
+  const auto* bytes = reinterpret_cast<const unsigned char*>(&x);
+  std::memcpy(&b.significand, bytes, 8);
+  std::memcpy(&b.sign_exponent, bytes + 8, 2);
+  return b;
+}
+
 // The padding bytes are zero.
 inline Extended FromBits(ExtendedBits b) {
   unsigned char bytes[sizeof(Extended)] = {};

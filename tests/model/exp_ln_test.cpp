@@ -50,6 +50,12 @@ const char* NameOf(Function f) { return f == Function::Exp ? "Exp" : "Ln"; }
 
 Extended Ours(Function f, Extended x) { return f == Function::Exp ? Exp(x) : Ln(x); }
 
+// The path of a processor without FMA and without the x87: Dekker's products, and every
+// result made from its bits.
+Extended Portable(Function f, Extended x) {
+  return f == Function::Exp ? exp_ln::ExpPortable(x) : exp_ln::LnPortable(x);
+}
+
 // MPFR's value at 64 bits, rounded to nearest-even once, then put on the subnormal grid.
 Extended Judge(Function f, Extended x) {
   mpfr_set_emin(-16444);  // MPFR's exponents count from 0.5: 2^-16445 is 0.5 * 2^-16444
@@ -72,10 +78,10 @@ std::string Describe(Function f, Extended x) {
 void ExpectJudged(Function f, const std::vector<Extended>& arguments) {
   int wrong = 0;
   for (Extended x : arguments) {
-    const Extended ours = Ours(f, x), judged = Judge(f, x);
-    if (SameBits(ours, judged)) continue;
-    ADD_FAILURE() << Describe(f, x) << " = " << Hex(ValueBytes(ours)) << ", correctly rounded "
-                  << Hex(ValueBytes(judged));
+    const Extended ours = Ours(f, x), portable = Portable(f, x), judged = Judge(f, x);
+    if (SameBits(ours, judged) && SameBits(portable, judged)) continue;
+    ADD_FAILURE() << Describe(f, x) << " = " << Hex(ValueBytes(ours)) << ", portable "
+                  << Hex(ValueBytes(portable)) << ", correctly rounded " << Hex(ValueBytes(judged));
     if (++wrong == 5) return;
   }
 }
@@ -394,6 +400,25 @@ TEST(FastPaths, GiveTheSamePairsWithFmaAndWithout) {
   }
 }
 
+// Expects the accurate path alone to decide each argument, with MPFR's result.
+void ExpectAccurateJudged(Function f, const std::vector<Extended>& xs) {
+  int wrong = 0;
+  for (Extended x : xs) {
+    const exp_ln::Unpacked u = exp_ln::Unpack(BitsOf(x));
+    const exp_ln::Rounded r = f == Function::Exp
+                                  ? exp_ln::ExpAccurate(u)
+                                  : exp_ln::LnAccurate(u, exp_ln::LnFastSplit(u));
+    const Extended judged = Judge(f, x);
+    const Extended ours = r.overflow ? HUGE_VALL
+                                     : Make(f == Function::Ln && u.e < 0, r.exponent_field,
+                                            r.significand);
+    if ((!r.decided || !SameBits(ours, judged)) && wrong++ < 5)
+      ADD_FAILURE() << Describe(f, x) << " accurate " << Hex(ValueBytes(ours))
+                    << (r.decided ? "" : " undecided") << ", correctly rounded "
+                    << Hex(ValueBytes(judged));
+  }
+}
+
 // The accurate path decides each of these by itself, as MPFR does; the fast path rarely
 // leaves one to it, so it is run here on every argument.
 TEST(AccuratePath, AloneGivesTheCorrectlyRoundedResult) {
@@ -406,22 +431,29 @@ TEST(AccuratePath, AloneGivesTheCorrectlyRoundedResult) {
       xs.insert(xs.end(), {Make(false, kExponentBias - 1, ~0ULL - 1),  // 1 - 2^-63
                            Generator::Neighbour(1.0L, 1), Generator::Neighbour(1.0L, 2)});
     }
-    int wrong = 0;
-    for (Extended x : xs) {
-      const exp_ln::Unpacked u = exp_ln::Unpack(BitsOf(x));
-      const exp_ln::Rounded r = f == Function::Exp
-                                    ? exp_ln::ExpAccurate(u)
-                                    : exp_ln::LnAccurate(u, exp_ln::LnFastSplit(u));
-      const Extended judged = Judge(f, x);
-      const Extended ours = r.overflow ? HUGE_VALL
-                                       : Make(f == Function::Ln && u.e < 0, r.exponent_field,
-                                              r.significand);
-      if ((!r.decided || !SameBits(ours, judged)) && wrong++ < 5)
-        ADD_FAILURE() << Describe(f, x) << " accurate " << Hex(ValueBytes(ours))
-                      << (r.decided ? "" : " undecided") << ", correctly rounded "
-                      << Hex(ValueBytes(judged));
-    }
+    ExpectAccurateJudged(f, xs);
   }
+}
+
+// Within 2^-8 of 1 the accurate path of Ln works in relative precision: the neighbours of 1
+// on both sides, random arguments down to one unit from it, and the edges of that band.
+TEST(AccuratePath, AloneGivesTheCorrectlyRoundedLnNearOne) {
+  Generator g(41);
+  const Extended below_one = Make(false, kExponentBias - 1, ~0ULL);  // 1 - 2^-64
+  std::vector<Extended> xs;
+  for (int k = 1; k <= 1000; ++k) {
+    xs.push_back(Generator::Neighbour(1.0L, k));
+    xs.push_back(Generator::Neighbour(below_one, 1 - k));
+  }
+  for (int i = 0; i < Scaled(20000); ++i) {
+    const Extended d = g.Magnitude(-64, -9, false);
+    xs.push_back(1.0L + d);
+    xs.push_back(1.0L - d / 2);
+  }
+  for (Extended edge : {1.0L + 0x1p-8L, 1.0L - 0x1p-8L}) {
+    for (int k = -3; k <= 3; ++k) xs.push_back(Generator::Neighbour(edge, k));
+  }
+  ExpectAccurateJudged(Function::Ln, xs);
 }
 
 // ---- Special values and flags ----
@@ -497,13 +529,16 @@ class FlagTable : public ::testing::TestWithParam<FlagCase> {};
 TEST_P(FlagTable, GivesTheResultBitsAndExactlyTheFaultFlagsOfTheCLibrary) {
   const FlagCase& c = GetParam();
   const Extended x = FromBits(ExtendedBits{c.significand, c.sign_exponent});
-  std::feclearexcept(FE_ALL_EXCEPT);
-  Extended r = Ours(c.function, x);
-  Settle(r);
-  const int flags = std::fetestexcept(kFaultFlags);
   const Extended expected = FromBits(ExtendedBits{c.result_significand, c.result_sign_exponent});
-  EXPECT_EQ(Hex(ValueBytes(r)), Hex(ValueBytes(expected)));
-  EXPECT_EQ(flags, c.flags);
+  for (auto* function : {&Ours, &Portable}) {
+    std::feclearexcept(FE_ALL_EXCEPT);
+    Extended r = function(c.function, x);
+    Settle(r);
+    const int flags = std::fetestexcept(kFaultFlags);
+    const char* path = function == &Ours ? "ours" : "portable";
+    EXPECT_EQ(Hex(ValueBytes(r)), Hex(ValueBytes(expected))) << path;
+    EXPECT_EQ(flags, c.flags) << path;
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(SpecialValues, FlagTable, ::testing::ValuesIn(kFlagCases),
@@ -515,10 +550,13 @@ TEST(Flags, NoOrdinaryArgumentRaisesAFault) {
   for (Function f : {Function::Exp, Function::Ln}) {
     for (Extended x : PathArguments(f, Scaled(100000), 32)) {
       if (f == Function::Exp && x > 11356.0L) continue;
-      std::feclearexcept(FE_ALL_EXCEPT);
-      Extended r = Ours(f, x);
-      Settle(r);
-      ASSERT_EQ(std::fetestexcept(kFaultFlags), 0) << Describe(f, x);
+      for (auto* function : {&Ours, &Portable}) {
+        std::feclearexcept(FE_ALL_EXCEPT);
+        Extended r = function(f, x);
+        Settle(r);
+        ASSERT_EQ(std::fetestexcept(kFaultFlags), 0)
+            << Describe(f, x) << (function == &Ours ? "" : ", portable");
+      }
     }
   }
 }
