@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The sweep's throughput against the runner's own. One tessaline-run of the Rocket preset
-# gives the steps per second of one core; then a fixed sweep of identical Rocket runs (the
-# hand-brake 1 listed again and again, so every run costs what that one does) at --jobs 1, 2,
+# gives the steps per second of one core; then a fixed sweep of Rocket runs that cost what that
+# one does (its start jittered by 1e-12 in X1, far too little to change the work) at --jobs 1, 2,
 # 4 and every core, RUNS_PER_JOB runs for each job so that no job waits for another, gives
 # runs per second and steps per second of wall-clock time, and the steps per second of CPU
 # time against the runner's: what the sweep machinery (plan, threads, journal, table) costs,
@@ -51,9 +51,9 @@ printf '| --jobs | runs | runs/s | steps/s | steps per CPU second / tessaline-ru
 printf '|---|---|---|---|---|\n'
 for jobs in 1 2 4 "$cores"; do
   runs=$((jobs * runs_per_job))
-  brakes=$(printf '1%.0s,' $(seq "$runs"))
   read -r wall cpu < <(for _ in $(seq "$repeats"); do
-    timed "$sweep" --preset Rocket --steps "$steps" --vary "brake=${brakes%,}" --jobs "$jobs" \
+    timed "$sweep" --preset Rocket --steps "$steps" --vary brake=1 \
+      --jitter X1=0.000000000001 --samples $((runs - 1)) --seed 1 --jobs "$jobs" \
       --results "$work/r.csv" --quiet
   done | medians)
   awk -v j="$jobs" -v r="$runs" -v s="$steps" -v w="$wall" -v c="$cpu" -v base="$runner_rate" \
