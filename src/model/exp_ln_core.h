@@ -53,8 +53,8 @@ bool HasFma();
 // rounds as its magnitude.
 Rounded RoundFast(const Scaled& v, int error_bits);
 
-// The accurate paths: in 256-bit fixed point, within 2^-159 of the value relative (see
-// exp_ln_accurate.cpp).
+// The accurate paths, in 256-bit fixed point: Exp within 2^-224.8 of the value relative, Ln
+// within 2^-233 for |x - 1| <= 2^-8 and 2^-173.9 elsewhere (derived in exp_ln_accurate.cpp).
 Rounded ExpAccurate(Unpacked x);
 Rounded LnAccurate(Unpacked x, DoubleDouble estimate);  // estimate: from LnFast
 

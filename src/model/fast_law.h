@@ -225,7 +225,9 @@ void KindTerms(Radial& r, const Distance& dist, Extended b, const Constants& c) 
       } else if (dist.d > four_b) {
         const Extended gap = Check::Op(dist.d - four_b);
         r.cut = ExpOf<Check>(Check::Op(Check::Op(c.exp_scale * b) / gap));
-        r.pull = Check::Op(PowerOf<Check>(gap, -2.0L) * Check::Op(-c.exp_scale));
+        const Extended gap_m2 = PowerOf<Check>(gap, -2.0L);
+        const Extended minus_scale = Check::Op(-c.exp_scale);
+        r.pull = Check::Op(gap_m2 * minus_scale);
       } else {
         r.exp_zero = true;
       }

@@ -68,8 +68,9 @@ Extended ExpTerm(Extended d, Extended a, Extended b) {
   if (d > four_b) {
     const Extended gap = Check::Op(d - four_b);
     const Extended cut = Check::Exp(Check::Op(Check::Op(scale * b) / gap));
-    const Extended pull =
-        Check::Op(Check::Op(Check::Op(Power<Check>(gap, -2.0L) * Check::Op(-scale)) * a) * b);
+    const Extended gap_m2 = Power<Check>(gap, -2.0L);
+    const Extended minus_scale = Check::Op(-scale);
+    const Extended pull = Check::Op(Check::Op(Check::Op(gap_m2 * minus_scale) * a) * b);
     return Check::Op(cut * pull);
   }
   // Neither formula applies at d = 4b; both tend to 0 there from either side.

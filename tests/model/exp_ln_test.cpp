@@ -476,7 +476,10 @@ struct FlagCase {
 constexpr std::uint64_t kI = kIntegerBit;
 constexpr std::uint64_t kIndefinite = kIntegerBit | kQuietBit;
 
-// What expl and logl give on this machine's x87, but for the rounding of finite results.
+// What expl and logl give on this machine's x87, but for the rounding of finite results and
+// for the encodings that only a file can hold (pseudo-infinities, pseudo-NaNs, unnormals):
+// those give the x87's indefinite NaN with invalid alone, as an x87 operation on them does,
+// where glibc's expl gives +inf with invalid and overflow for some of them.
 constexpr FlagCase kFlagCases[] = {
     {"Ln_PlusZero", Function::Ln, 0x0000, 0, 0xFFFF, kI, kDivByZero},
     {"Ln_MinusZero", Function::Ln, 0x8000, 0, 0xFFFF, kI, kDivByZero},
