@@ -9,6 +9,7 @@
 #include <random>
 #include <vector>
 
+#include "call_cost.h"
 #include "model/exp_ln.h"
 #include "model/exp_ln_core.h"
 #include "model/extended_bits.h"
@@ -16,7 +17,7 @@
 namespace tessaline {
 namespace {
 
-using Function = Extended (*)(Extended);
+using bench::Function;
 
 const std::vector<Extended>& ExpArguments() {
   static const std::vector<Extended> xs = [] {
@@ -46,38 +47,22 @@ const std::vector<Extended>& LnArguments() {
   return xs;
 }
 
-void Throughput(benchmark::State& state, Function f, const std::vector<Extended>& xs) {
-  std::size_t k = 0;
-  for (auto _ : state) {
-    benchmark::DoNotOptimize(f(xs[k]));
-    if (++k == xs.size()) k = 0;
-  }
-}
-
-// The result times 0 (an exact 0 for these finite results) is added to the next argument.
-void Latency(benchmark::State& state, Function f, const std::vector<Extended>& xs) {
-  std::size_t k = 0;
-  Extended carry = 0.0L;
-  for (auto _ : state) {
-    carry = f(xs[k] + carry) * 0.0L;
-    if (++k == xs.size()) k = 0;
-  }
-  benchmark::DoNotOptimize(carry);
-}
+using bench::Latency;
+using bench::Throughput;
 
 Extended OurExp(Extended x) { return Exp(x); }
 Extended OurLn(Extended x) { return Ln(x); }
 Extended LibraryExp(Extended x) { return expl(x); }
 Extended LibraryLn(Extended x) { return logl(x); }
 
-void BM_ExpThroughput(benchmark::State& s) { Throughput(s, OurExp, ExpArguments()); }
-void BM_explThroughput(benchmark::State& s) { Throughput(s, LibraryExp, ExpArguments()); }
-void BM_LnThroughput(benchmark::State& s) { Throughput(s, OurLn, LnArguments()); }
-void BM_loglThroughput(benchmark::State& s) { Throughput(s, LibraryLn, LnArguments()); }
-void BM_ExpLatency(benchmark::State& s) { Latency(s, OurExp, ExpArguments()); }
-void BM_explLatency(benchmark::State& s) { Latency(s, LibraryExp, ExpArguments()); }
-void BM_LnLatency(benchmark::State& s) { Latency(s, OurLn, LnArguments()); }
-void BM_loglLatency(benchmark::State& s) { Latency(s, LibraryLn, LnArguments()); }
+void BM_ExpThroughput(benchmark::State& s) { Throughput(s, ExpArguments(), OurExp); }
+void BM_explThroughput(benchmark::State& s) { Throughput(s, ExpArguments(), LibraryExp); }
+void BM_LnThroughput(benchmark::State& s) { Throughput(s, LnArguments(), OurLn); }
+void BM_loglThroughput(benchmark::State& s) { Throughput(s, LnArguments(), LibraryLn); }
+void BM_ExpLatency(benchmark::State& s) { Latency(s, ExpArguments(), OurExp); }
+void BM_explLatency(benchmark::State& s) { Latency(s, ExpArguments(), LibraryExp); }
+void BM_LnLatency(benchmark::State& s) { Latency(s, LnArguments(), OurLn); }
+void BM_loglLatency(benchmark::State& s) { Latency(s, LnArguments(), LibraryLn); }
 
 void BM_ExpAccuratePath(benchmark::State& state) {
   const std::vector<Extended>& xs = ExpArguments();

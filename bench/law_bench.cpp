@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "call_cost.h"
 #include "model/arithmetic.h"
 #include "model/fast_law.h"
 #include "model/literal_step.h"
@@ -135,30 +136,9 @@ void RunSteps(benchmark::State& state, const Case& c, StepFunction step) {
   benchmark::DoNotOptimize(s);
 }
 
-using Function = Extended (*)(Extended);
-
-// Throughput: one iteration is one call, cycling through the arguments; the calls do not
-// depend on each other, so the processor may overlap them.
-void Throughput(benchmark::State& state, const std::vector<Extended>& arguments, Function f) {
-  std::size_t k = 0;
-  for (auto _ : state) {
-    benchmark::DoNotOptimize(f(arguments[k]));
-    if (++k == arguments.size()) k = 0;
-  }
-}
-
-// Latency: each call waits for the one before, whose result times 0 is added to the next
-// argument (an exact +-0 for the finite results these arguments give); the multiply and the
-// add are counted in.
-void Latency(benchmark::State& state, const std::vector<Extended>& arguments, Function f) {
-  std::size_t k = 0;
-  Extended carry = 0.0L;
-  for (auto _ : state) {
-    carry = f(arguments[k] + carry) * 0.0L;
-    if (++k == arguments.size()) k = 0;
-  }
-  benchmark::DoNotOptimize(carry);
-}
+using bench::Function;
+using bench::Latency;
+using bench::Throughput;
 
 Extended OurLn(Extended x) { return Unchecked::Ln(x); }
 Extended OurExp(Extended x) { return Unchecked::Exp(x); }

@@ -191,22 +191,28 @@ TEST(LnAgainstMpfr, RandomOverTheWholeRange) {
   ExpectJudged(Function::Ln, xs);
 }
 
-// Near 1 no term may be large beside ln x: x = 1 + k 2^-63 and 1 - k 2^-64 for the first
-// units, and at every distance 2^-j on both sides.
-TEST(LnAgainstMpfr, NearOneOnBothSidesDownToOneUnit) {
-  Generator g(12);
+// Arguments near 1 on both sides: the first `units` values above 1 (steps of 2^-63) and below
+// it (steps of 2^-64), then `count` pairs 1 + d and 1 - d/2 with d of 2^-64 to 2^farthest.
+std::vector<Extended> NearOne(Generator& g, int units, int count, int farthest) {
   std::vector<Extended> xs;
   const Extended below_one = Make(false, kExponentBias - 1, ~0ULL);  // 1 - 2^-64
-  for (int k = 1; k <= 10000; ++k) {
+  for (int k = 1; k <= units; ++k) {
     xs.push_back(Generator::Neighbour(1.0L, k));
     xs.push_back(Generator::Neighbour(below_one, 1 - k));
   }
-  for (int i = 0; i < Scaled(60000); ++i) {
-    const Extended d = g.Magnitude(-64, -1, false);
+  for (int i = 0; i < count; ++i) {
+    const Extended d = g.Magnitude(-64, farthest, false);
     xs.push_back(1.0L + d);
     xs.push_back(1.0L - d / 2);
   }
-  ExpectJudged(Function::Ln, xs);
+  return xs;
+}
+
+// Near 1 no term may be large beside ln x: the first units on both sides, and every distance
+// 2^-j.
+TEST(LnAgainstMpfr, NearOneOnBothSidesDownToOneUnit) {
+  Generator g(12);
+  ExpectJudged(Function::Ln, NearOne(g, 10000, Scaled(60000), -1));
 }
 
 TEST(LnAgainstMpfr, SubnormalArguments) {
@@ -439,17 +445,7 @@ TEST(AccuratePath, AloneGivesTheCorrectlyRoundedResult) {
 // on both sides, random arguments down to one unit from it, and the edges of that band.
 TEST(AccuratePath, AloneGivesTheCorrectlyRoundedLnNearOne) {
   Generator g(41);
-  const Extended below_one = Make(false, kExponentBias - 1, ~0ULL);  // 1 - 2^-64
-  std::vector<Extended> xs;
-  for (int k = 1; k <= 1000; ++k) {
-    xs.push_back(Generator::Neighbour(1.0L, k));
-    xs.push_back(Generator::Neighbour(below_one, 1 - k));
-  }
-  for (int i = 0; i < Scaled(20000); ++i) {
-    const Extended d = g.Magnitude(-64, -9, false);
-    xs.push_back(1.0L + d);
-    xs.push_back(1.0L - d / 2);
-  }
+  std::vector<Extended> xs = NearOne(g, 1000, Scaled(20000), -9);
   for (Extended edge : {1.0L + 0x1p-8L, 1.0L - 0x1p-8L}) {
     for (int k = -3; k <= 3; ++k) xs.push_back(Generator::Neighbour(edge, k));
   }

@@ -98,15 +98,17 @@ done
 # Refresh's green caption greys out during a run and comes back after it.
 refresh_box=(192 456 97 33)
 refresh_box[0]=$((493 + refresh_box[0]))
+# Go's centre in the client area.
+go_place=($((493 + 192 + 48)) $((488 + 16)))
 idle_green=$(green_pixels brake "${refresh_box[@]}")
 [ "$idle_green" -gt 50 ] || fail "Refresh shows no green caption while idle ($idle_green pixels)"
-click_client $((493 + 192 + 48)) $((488 + 16))
+click_client "${go_place[@]}"
 sleep 1
 shot running_wm
 [ "$(pixel running_wm "$lamp_x" "$lamp_y")" = "FF0000" ] || fail "Go did not start a run under openbox"
 running_green=$(green_pixels running_wm "${refresh_box[@]}")
 [ "$running_green" -eq 0 ] || fail "Refresh keeps $running_green green pixels during a run: it does not look disabled"
-click_client $((493 + 192 + 48)) $((488 + 16))
+click_client "${go_place[@]}"
 sleep 0.5
 shot stopped_wm
 [ "$(pixel stopped_wm "$lamp_x" "$lamp_y")" = "800000" ] || fail "Go did not stop the run under openbox"
