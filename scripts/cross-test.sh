@@ -8,6 +8,11 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
 jobs=$(nproc)
+# On another machine the suite in build/ is already that machine's own.
+if [ "$(uname -m)" != x86_64 ]; then
+  echo "cross-test.sh: the arm64 cross build is made and compared on x86-64 machines only"
+  exit 0
+fi
 
 if [ -f build/CMakeCache.txt ]; then
   cmake --build build -j "$jobs" --target tessaline-run
