@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+#include "model/fp_check.h"
 #include "state_bytes.h"
 
 namespace tessaline {
@@ -72,7 +73,7 @@ const struct AwkwardCase {
 
 TEST(TaonRecordTest, EncodeOfDecodeIsIdentityForEveryBitPattern) {
   for (const AwkwardCase& c : kAwkward) {
-    std::feclearexcept(FE_ALL_EXCEPT);
+    ClearFpFlags();
     const Extended value = DecodeExtended(c.bytes.data());
     EXPECT_EQ(Hex(EncodeExtended(value)), Hex(c.bytes)) << c.name;
 
@@ -82,7 +83,7 @@ TEST(TaonRecordTest, EncodeOfDecodeIsIdentityForEveryBitPattern) {
     record.SetDifferent(record.Get(RecordRow::SpeedY, 6));
     EXPECT_EQ(Hex(record.bytes.data() + 550, 10), Hex(c.bytes)) << c.name;
     EXPECT_EQ(Hex(EncodeExtended(record.GetDifferent())), Hex(c.bytes)) << c.name;
-    EXPECT_EQ(std::fetestexcept(FE_ALL_EXCEPT), 0) << c.name << " raised a floating-point flag";
+    EXPECT_EQ(RaisedFpFlags(FE_ALL_EXCEPT), 0) << c.name << " raised a floating-point flag";
   }
 }
 
@@ -163,9 +164,9 @@ TEST(TaonRecordTest, LoadRecordIntoStateSetsEveryCopyAndNothingElse) {
   state.ScreenY.fill(-5);
   state.StepCount = 42;
   state.Stopped = true;
-  std::feclearexcept(FE_ALL_EXCEPT);
+  ClearFpFlags();
   LoadRecordIntoState(record, state);
-  EXPECT_EQ(std::fetestexcept(FE_ALL_EXCEPT), 0);
+  EXPECT_EQ(RaisedFpFlags(FE_ALL_EXCEPT), 0);
 
   struct Copy {
     const char* name;

@@ -530,10 +530,10 @@ TEST_P(FlagTable, GivesTheResultBitsAndExactlyTheFaultFlagsOfTheCLibrary) {
   const Extended x = FromBits(ExtendedBits{c.significand, c.sign_exponent});
   const Extended expected = FromBits(ExtendedBits{c.result_significand, c.result_sign_exponent});
   for (auto* function : {&Ours, &Portable}) {
-    std::feclearexcept(FE_ALL_EXCEPT);
+    ClearFpFlags();
     Extended r = function(c.function, x);
     Settle(r);
-    const int flags = std::fetestexcept(kFaultFlags);
+    const int flags = RaisedFpFlags(kFaultFlags);
     const char* path = function == &Ours ? "ours" : "portable";
     EXPECT_EQ(Hex(ValueBytes(r)), Hex(ValueBytes(expected))) << path;
     EXPECT_EQ(flags, c.flags) << path;
@@ -550,10 +550,10 @@ TEST(Flags, NoOrdinaryArgumentRaisesAFault) {
     for (Extended x : PathArguments(f, Scaled(100000), 32)) {
       if (f == Function::Exp && x > 11356.0L) continue;
       for (auto* function : {&Ours, &Portable}) {
-        std::feclearexcept(FE_ALL_EXCEPT);
+        ClearFpFlags();
         Extended r = function(f, x);
         Settle(r);
-        ASSERT_EQ(std::fetestexcept(kFaultFlags), 0)
+        ASSERT_EQ(RaisedFpFlags(kFaultFlags), 0)
             << Describe(f, x) << (function == &Ours ? "" : ", portable");
       }
     }

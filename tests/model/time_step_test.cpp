@@ -210,7 +210,7 @@ TEST(TimeStep, TwoRunsFromOneStateAreBitIdentical) {
   TaonState other = MovingState();
   other.B[2] = 0.7L;
   for (int n = 0; n < 50; ++n) Step(other, Options(Structure::Rocket, HandBrake::Brake5));
-  std::feraiseexcept(FE_INEXACT | FE_UNDERFLOW);
+  RaiseFpFlags(FE_INEXACT | FE_UNDERFLOW);
   EXPECT_EQ(run(), first);
 }
 

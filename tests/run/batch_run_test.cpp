@@ -188,7 +188,14 @@ TEST(BatchRun, ChangedFloatingPointSettingsRunNothing) {
   ScratchFolder folder;
   const RunOptions options =
       Parsed({"--preset", "Rocket", "--steps", "10", "--out", folder.Path("never.tess")});
+#if defined(__x86_64__)
   const FpControl changed{0x027F, 0x1F80};
+#elif defined(__aarch64__)
+  const FpControl changed{0x00C00000};
+#else
+  GTEST_SKIP() << "no floating-point settings are checked on this processor";
+  const FpControl changed{};
+#endif
   QuietRun run;
   BatchResult result;
   {
