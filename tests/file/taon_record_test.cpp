@@ -128,7 +128,7 @@ TEST(TaonRecordTest, EachNumberLandsAtItsOffset) {
       ASSERT_EQ(record.bytes[k], inside ? minus200[k - c.offset] : 0xAA)
           << "row " << static_cast<int>(c.row) << " taon position " << c.i << " byte " << k;
     }
-    EXPECT_EQ(record.Get(c.row, c.i), -200.0L);
+    EXPECT_EQ(record.Get(c.row, c.i), Extended{-200.0L});
   }
 }
 
@@ -149,7 +149,7 @@ TaonRecord DistinctRecord() {
   TaonRecord record;
   for (int row = 0; row < kRecordRowCount; ++row)
     for (int i = 0; i < kTaonCount; ++i)
-      record.Set(static_cast<RecordRow>(row), i, (row + 1) * 10.0L + i + 0.125L);
+      record.Set(static_cast<RecordRow>(row), i, Extended((row + 1) * 10 + i) + 0.125L);
   record.Set(RecordRow::B, 2, DecodeExtended(Pattern(0x8000'0000'DEAD'BEEF, 0x7FFF).data()));
   record.Set(RecordRow::X, 4, -0.0L);
   record.Set(RecordRow::SpeedY, 1, DecodeExtended(Pattern(1, 0).data()));
@@ -194,7 +194,7 @@ TEST(TaonRecordTest, LoadRecordIntoStateSetsEveryCopyAndNothingElse) {
       EXPECT_EQ(Hex(EncodeExtended(copy.array[i])),
                 Hex(record.bytes.data() + 70 * static_cast<int>(copy.row) + 10 * i, 10))
           << copy.name << " of taon " << i + 1;
-  EXPECT_EQ(state.Different, 0.0005L);
+  EXPECT_EQ(state.Different, Extended{0.0005L});
   EXPECT_EQ(state.ScreenX[3], 5);
   EXPECT_EQ(state.ScreenY[3], -5);
   EXPECT_EQ(state.StepCount, 42);

@@ -133,7 +133,7 @@ TEST_P(OpenThenSave, SavesTheFirst576BytesOfTheFileOpened) {
   const TaonRecord record = OddRecord();
   const bool fromTable = QString::fromLatin1(GetParam()) == "TableOfData";
   const auto shown = [&](Extended v) { return TextToNumber(NumberToText(v, '.'), '.'); };
-  EXPECT_EQ(State().A[0], 10.3333333333333L);  // 10 + 1/3 as the table shows it, 15 digits
+  EXPECT_EQ(State().A[0], Extended{10.3333333333333L});  // 10 + 1/3 as the table shows it, 15 digits
   for (int i = 0; i < kTaonCount; ++i) {
     // The plot reads A back from the table; the table's load reads every number back.
     EXPECT_TRUE(SameBits(State().A[i], shown(record.Get(RecordRow::A, i)))) << i;
