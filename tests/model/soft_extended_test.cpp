@@ -21,6 +21,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <ostream>
 #include <limits>
 #include <stdexcept>
 #include <string>
@@ -403,6 +404,8 @@ struct BinaryOperation {
   SoftBinary soft;
   HardBinary hard;
 };
+
+void PrintTo(const BinaryOperation& op, std::ostream* out) { *out << op.name; }
 
 const BinaryOperation kBinaryOperations[] = {
     {"Add", [](SoftExtended a, SoftExtended b) { return a + b; }, HardAdd},
