@@ -100,6 +100,19 @@ SoftExtended SoftExtended::RoundSpecial(bool negative, int e, u128 r) {
   return FromFields(static_cast<std::uint16_t>((negative ? kSignBit : 0) | (m >> 63)), m);
 }
 
+// Exponents 64 or more apart: the smaller operand only rounds the larger; it becomes one
+// bit of 62 below the larger's last place, or a sticky bit.
+SoftExtended SoftExtended::AddFar(bool negative, int e, std::uint64_t m_large, bool subtract, std::uint64_t m_small,
+                                  unsigned d) {
+  const u128 a = static_cast<u128>(m_large) << 62;
+  const u128 b = d < 126 ? (m_small >> (d - 62)) | static_cast<std::uint64_t>((m_small << (126 - d)) != 0) : 1;
+  u128 r = subtract ? a - b : a + b;
+  const auto high = static_cast<std::uint64_t>(r >> 64);
+  const int shift = std::countl_zero(high);  // the top bit is bit 125 or 124
+  r <<= shift;
+  return RoundPack(negative, e + 2 - shift, r);
+}
+
 SoftExtended SoftExtended::AddSpecial(SoftExtended a, SoftExtended b, std::uint16_t flip) {
   const Parts pa = Unpack(a);
   const Parts pb = Unpack(b);

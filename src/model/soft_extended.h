@@ -208,28 +208,55 @@ class SoftExtended {
 
   // Operands: exponent fields (below 1 for subnormals brought to a normalized significand)
   // and significands with the integer bit set.
+  // Rounds hi:lo·2^(e − 16383 − 63 − 64), hi with bit 63 set, as RoundPack.
+  static SoftExtended RoundWords(bool negative, int e, std::uint64_t hi, std::uint64_t lo) {
+    const std::uint64_t up = lo > soft_extended_detail::kIntegerBit - (hi & 1);
+    std::uint64_t m = hi + up;
+    const int carry = m == 0;
+    m |= static_cast<std::uint64_t>(carry) << 63;
+    const int field = e + carry;
+    if (e < 1 || field > 0x7FFE) return RoundSpecial(negative, e, (static_cast<u128>(hi) << 64) | lo);
+    return FromFields(static_cast<std::uint16_t>((negative ? soft_extended_detail::kSignBit : 0) | field), m);
+  }
+
   static SoftExtended AddFinite(bool na, int ea, std::uint64_t ma, bool nb, int eb, std::uint64_t mb) {
-    if (ea < eb || (ea == eb && ma < mb)) {
-      std::swap(na, nb);
-      std::swap(ea, eb);
-      std::swap(ma, mb);
+    // The operand of the larger exponent first, swapped by masks: which one it is, is a coin
+    // toss that a branch would often guess wrong.
+    const std::uint64_t swap = 0 - static_cast<std::uint64_t>(ea < eb);
+    const std::uint64_t m_swap = (ma ^ mb) & swap;
+    const int e_swap = (ea ^ eb) & static_cast<int>(swap);
+    const std::uint64_t m_large = ma ^ m_swap;
+    const std::uint64_t m_small = mb ^ m_swap;
+    const int e_large = ea ^ e_swap;
+    const auto d = static_cast<unsigned>(e_large - (eb ^ e_swap));
+    const bool negative = swap ? nb : na;
+    if (d > 63) [[unlikely]] return AddFar(negative, e_large, m_large, na != nb, m_small, d);
+    // The smaller operand aligned, exactly, in two words.
+    const std::uint64_t b_hi = m_small >> d;
+    const std::uint64_t b_lo = d == 0 ? 0 : m_small << ((64 - d) & 63);
+    if (na == nb) {
+      const std::uint64_t sum = m_large + b_hi;
+      const std::uint64_t carry = sum < b_hi;  // then one bit more: shift right by one
+      const std::uint64_t lo = (b_lo >> carry) | (b_lo & carry) | ((sum & carry) << 63);
+      return RoundWords(negative, e_large + static_cast<int>(carry), (sum >> carry) | (carry << 63), lo);
     }
-    const auto d = static_cast<unsigned>(ea - eb);
-    const u128 a = static_cast<u128>(ma) << 62;
-    u128 b;
-    if (d <= 62) {
-      b = static_cast<u128>(mb) << (62 - d);
-    } else if (d < 126) {
-      b = (mb >> (d - 62)) | static_cast<std::uint64_t>((mb << (126 - d)) != 0);
+    std::uint64_t lo = 0 - b_lo;
+    std::uint64_t hi = m_large - b_hi - (b_lo != 0);
+    bool sign = negative;
+    if (d == 0 && m_small > m_large) {  // equal exponents: the second may be the larger
+      hi = m_small - m_large;
+      sign = !sign;
+    }
+    if ((hi | lo) == 0) return SoftExtended();  // x − x is +0 in round to nearest
+    const int shift = hi ? std::countl_zero(hi) : 64 + std::countl_zero(lo);
+    if (shift < 64) {
+      hi = (hi << shift) | (shift ? lo >> ((64 - shift) & 63) : 0);
+      lo <<= shift;
     } else {
-      b = 1;
+      hi = lo << (shift - 64);
+      lo = 0;
     }
-    u128 r = na == nb ? a + b : a - b;
-    if (r == 0) return SoftExtended();  // x − x is +0 in round to nearest
-    const auto high = static_cast<std::uint64_t>(r >> 64);
-    const int shift = high ? std::countl_zero(high) : 64 + std::countl_zero(static_cast<std::uint64_t>(r));
-    r <<= shift;
-    return RoundPack(na, ea + 2 - shift, r);
+    return RoundWords(sign, e_large - shift, hi, lo);
   }
 
   static SoftExtended MultiplyFinite(bool negative, int ea, std::uint64_t ma, int eb, std::uint64_t mb) {
@@ -324,6 +351,8 @@ class SoftExtended {
   }
 
   static SoftExtended RoundSpecial(bool negative, int e, u128 r);
+  static SoftExtended AddFar(bool negative, int e, std::uint64_t m_large, bool subtract, std::uint64_t m_small,
+                             unsigned d);
   static SoftExtended AddSpecial(SoftExtended a, SoftExtended b, std::uint16_t flip);
   static SoftExtended MultiplySpecial(SoftExtended a, SoftExtended b);
   static SoftExtended DivideSpecial(SoftExtended a, SoftExtended b);

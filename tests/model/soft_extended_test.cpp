@@ -759,14 +759,56 @@ TEST(X87Reference, AgreesWithCompiledExpressionsAndCfenv) {
       ++differences;
       ADD_FAILURE() << "double(" << Hex(a) << ")";
     }
-    // The quiet comparison, which GCC compiles to fucomi whatever the operands.
     std::feclearexcept(FE_ALL_EXCEPT);
-    volatile bool equal = va == vb;
-    const int equal_flags = CfenvFlags();
-    const X87Order quiet = HardCompare<false>(va, vb);
-    if (equal != (quiet.order == Order::kEqual) || equal_flags != quiet.flags) {
+    volatile float f = static_cast<float>(va);
+    const int float_flags = CfenvFlags();
+    const X87Bits to_float = HardToFloat(va);
+    if (std::bit_cast<std::uint32_t>(static_cast<float>(f)) != to_float.bits || float_flags != to_float.flags) {
       ++differences;
-      ADD_FAILURE() << Hex(a) << " == " << Hex(b);
+      ADD_FAILURE() << "float(" << Hex(a) << ")";
+    }
+    // GCC truncates with fistp under a changed control word, the same result as fisttp.
+    std::feclearexcept(FE_ALL_EXCEPT);
+    volatile long long i64 = static_cast<long long>(va);
+    const int i64_flags = CfenvFlags();
+    const X87Bits truncated64 = HardTruncate64(va);
+    std::feclearexcept(FE_ALL_EXCEPT);
+    volatile int i32 = static_cast<int>(va);
+    const int i32_flags = CfenvFlags();
+    const X87Bits truncated32 = HardTruncate32(va);
+    if (static_cast<std::uint64_t>(i64) != truncated64.bits || i64_flags != truncated64.flags ||
+        static_cast<std::uint32_t>(i32) != truncated32.bits || i32_flags != truncated32.flags) {
+      ++differences;
+      ADD_FAILURE() << "integer(" << Hex(a) << ")";
+    }
+    // GCC compiles == to fucomi and the order comparisons to fcomi, whatever the operands.
+    const X87Order quiet = HardCompare<false>(va, vb);
+    const X87Order signalling = HardCompare<true>(va, vb);
+    struct Comparison {
+      const char* name;
+      bool (*compiled)(long double, long double);
+      bool expected;
+      int flags;
+    };
+    const Comparison comparisons[] = {
+        {"==", [](long double x, long double y) { return x == y; }, quiet.order == Order::kEqual, quiet.flags},
+        {"<", [](long double x, long double y) { return x < y; }, signalling.order == Order::kLess, signalling.flags},
+        {"<=", [](long double x, long double y) { return x <= y; },
+         signalling.order == Order::kLess || signalling.order == Order::kEqual, signalling.flags},
+        {">", [](long double x, long double y) { return x > y; }, signalling.order == Order::kGreater,
+         signalling.flags},
+        {">=", [](long double x, long double y) { return x >= y; },
+         signalling.order == Order::kGreater || signalling.order == Order::kEqual, signalling.flags},
+    };
+    for (const Comparison& c : comparisons) {
+      std::feclearexcept(FE_ALL_EXCEPT);
+      volatile bool result = c.compiled(va, vb);
+      const int flags = CfenvFlags();
+      if (result != c.expected || flags != c.flags) {
+        ++differences;
+        ADD_FAILURE() << Hex(a) << " " << c.name << " " << Hex(b) << ": compiled " << result << " "
+                      << FlagText(flags) << ", assembly " << c.expected << " " << FlagText(c.flags);
+      }
     }
   }
   EXPECT_EQ(differences, 0);
