@@ -4,7 +4,8 @@
 // invalid, division-by-zero and overflow flags that the x87 gives at 64-bit precision with
 // round to nearest. Normal operands with a normal result take the inline path below; zeros,
 // subnormals, infinities, NaNs, the encodings only a file can hold, overflow and tiny results
-// go out of line (soft_extended.cpp).
+// go out of line (soft_extended.cpp). The sum, the product and their rounding are always
+// inlined: the compiler's own measure finds them too large, and a call doubles their cost.
 
 #include <bit>
 #include <cfenv>
@@ -40,8 +41,10 @@ inline constinit thread_local int flags [[gnu::tls_model("initial-exec")]] = 0;
 // square root that the integer arithmetic then corrects.
 inline double Approximate(i128 r) {
   return static_cast<double>(static_cast<std::int64_t>(r >> 64)) * 0x1p64 +
-         static_cast<double>(static_cast<std::uint64_t>(r));
+         static_cast<double>(static_cast<std::int64_t>(static_cast<std::uint64_t>(r) >> 1)) * 2.0;
 }
+// The same of a significand, by the signed conversion, which is the fast one on x86-64.
+inline double Approximate(std::uint64_t m) { return static_cast<double>(static_cast<std::int64_t>(m >> 1)) * 2.0; }
 
 }  // namespace soft_extended_detail
 
@@ -195,7 +198,7 @@ class SoftExtended {
 
   // Rounds the value R·2^(E − 16383 − 127) to nearest even, R with bit 127 set; the result
   // is normal unless E is below 1 or the rounding reaches exponent 7FFF.
-  static SoftExtended RoundPack(bool negative, int e, u128 r) {
+  [[gnu::always_inline]] static SoftExtended RoundPack(bool negative, int e, u128 r) {
     const auto high = static_cast<std::uint64_t>(r >> 64);
     const u128 rounded = r + (soft_extended_detail::kLowHalf + (high & 1));
     auto m = static_cast<std::uint64_t>(rounded >> 64);
@@ -209,7 +212,7 @@ class SoftExtended {
   // Operands: exponent fields (below 1 for subnormals brought to a normalized significand)
   // and significands with the integer bit set.
   // Rounds hi:lo·2^(e − 16383 − 63 − 64), hi with bit 63 set, as RoundPack.
-  static SoftExtended RoundWords(bool negative, int e, std::uint64_t hi, std::uint64_t lo) {
+  [[gnu::always_inline]] static SoftExtended RoundWords(bool negative, int e, std::uint64_t hi, std::uint64_t lo) {
     const std::uint64_t up = lo > soft_extended_detail::kIntegerBit - (hi & 1);
     std::uint64_t m = hi + up;
     const int carry = m == 0;
@@ -219,7 +222,7 @@ class SoftExtended {
     return FromFields(static_cast<std::uint16_t>((negative ? soft_extended_detail::kSignBit : 0) | field), m);
   }
 
-  static SoftExtended AddFinite(bool na, int ea, std::uint64_t ma, bool nb, int eb, std::uint64_t mb) {
+  [[gnu::always_inline]] static SoftExtended AddFinite(bool na, int ea, std::uint64_t ma, bool nb, int eb, std::uint64_t mb) {
     // The operand of the larger exponent first, swapped by masks: which one it is, is a coin
     // toss that a branch would often guess wrong.
     const std::uint64_t swap = 0 - static_cast<std::uint64_t>(ea < eb);
@@ -259,7 +262,7 @@ class SoftExtended {
     return RoundWords(sign, e_large - shift, hi, lo);
   }
 
-  static SoftExtended MultiplyFinite(bool negative, int ea, std::uint64_t ma, int eb, std::uint64_t mb) {
+  [[gnu::always_inline]] static SoftExtended MultiplyFinite(bool negative, int ea, std::uint64_t ma, int eb, std::uint64_t mb) {
     const u128 p = static_cast<u128>(ma) * mb;
     const int top = static_cast<int>(p >> 127);
     return RoundPack(negative, ea + eb - soft_extended_detail::kBias + top, p << (1 - top));
@@ -268,18 +271,14 @@ class SoftExtended {
   // The 64-bit quotient from an estimate in double, corrected in integers; the remainder
   // against half the divisor gives the rounding.
   static SoftExtended DivideFinite(bool negative, int ea, std::uint64_t ma, int eb, std::uint64_t mb) {
+    using soft_extended_detail::Approximate;
+    using soft_extended_detail::kIntegerBit;
     const bool below = ma < mb;
     const u128 n = static_cast<u128>(ma) << (63 + below);
-    const double estimate =
-        static_cast<double>(ma) / static_cast<double>(mb) * (below ? 0x1p64 : 0x1p63);
-    std::uint64_t q = estimate >= 0x1p64 ? ~0ULL : static_cast<std::uint64_t>(estimate);
+    const double inverse = 1.0 / Approximate(mb);
+    std::uint64_t q = FromEstimate(Approximate(ma) * inverse * (below ? 0x1p64 : 0x1p63));
     const auto error = static_cast<i128>(n - static_cast<u128>(q) * mb);
-    const i128 corrected =
-        static_cast<i128>(q) +
-        static_cast<std::int64_t>(soft_extended_detail::Approximate(error) / static_cast<double>(mb));
-    q = corrected < static_cast<i128>(soft_extended_detail::kIntegerBit) ? soft_extended_detail::kIntegerBit
-        : corrected > static_cast<i128>(~0ULL)                            ? ~0ULL
-                                                                          : static_cast<std::uint64_t>(corrected);
+    q = Clamped(static_cast<i128>(q) + static_cast<std::int64_t>(Approximate(error) * inverse));
     u128 qm = static_cast<u128>(q) * mb;
     while (qm > n) {
       --q;
@@ -293,25 +292,33 @@ class SoftExtended {
     const auto rem = static_cast<std::uint64_t>(rest);
     const std::uint64_t below_q = rem == 0 ? 0
                                   : rem > mb - rem ? 0xC000000000000000ULL
-                                  : rem == mb - rem ? soft_extended_detail::kIntegerBit
+                                  : rem == mb - rem ? kIntegerBit
                                                     : 1;
-    return RoundPack(negative, ea - eb + soft_extended_detail::kBias - below,
-                     (static_cast<u128>(q) << 64) | below_q);
+    return RoundWords(negative, ea - eb + soft_extended_detail::kBias - below, q, below_q);
+  }
+
+  // An estimate near [2^63, 2^64] as an integer, without the slow unsigned conversions.
+  static std::uint64_t FromEstimate(double estimate) {
+    const double centred = estimate - 0x1p63;
+    if (centred >= 0x1p63) return ~0ULL;
+    return static_cast<std::uint64_t>(static_cast<std::int64_t>(centred)) + soft_extended_detail::kIntegerBit;
+  }
+  // A corrected significand, kept within [2^63, 2^64).
+  static std::uint64_t Clamped(i128 v) {
+    return v < static_cast<i128>(soft_extended_detail::kIntegerBit) ? soft_extended_detail::kIntegerBit
+           : v > static_cast<i128>(~0ULL)                            ? ~0ULL
+                                                                     : static_cast<std::uint64_t>(v);
   }
 
   // The integer square root from an estimate in double, corrected in integers; never a tie.
   static SoftExtended SqrtFinite(int e, std::uint64_t m) {
+    using soft_extended_detail::Approximate;
     const int unbiased = e - soft_extended_detail::kBias;
     const u128 n = static_cast<u128>(m) << (63 + (unbiased & 1));
-    const double estimate = std::sqrt(static_cast<double>(static_cast<std::uint64_t>(n >> 64))) * 0x1p32;
-    std::uint64_t s = estimate >= 0x1p64 ? ~0ULL : static_cast<std::uint64_t>(estimate);
+    const double estimate = std::sqrt(Approximate(static_cast<std::uint64_t>(n >> 64))) * 0x1p32;
+    std::uint64_t s = FromEstimate(estimate);
     const auto error = static_cast<i128>(n - static_cast<u128>(s) * s);
-    const i128 corrected =
-        static_cast<i128>(s) +
-        static_cast<std::int64_t>(soft_extended_detail::Approximate(error) / (2.0 * estimate));
-    s = corrected < static_cast<i128>(soft_extended_detail::kIntegerBit) ? soft_extended_detail::kIntegerBit
-        : corrected > static_cast<i128>(~0ULL)                            ? ~0ULL
-                                                                          : static_cast<std::uint64_t>(corrected);
+    s = Clamped(static_cast<i128>(s) + static_cast<std::int64_t>(Approximate(error) / (2.0 * estimate)));
     u128 square = static_cast<u128>(s) * s;
     while (square > n) {
       square -= 2 * static_cast<u128>(s) - 1;
@@ -323,11 +330,10 @@ class SoftExtended {
     }
     const u128 rest = n - square;
     const std::uint64_t below_s = rest == 0 ? 0 : rest > s ? 0xC000000000000000ULL : 1;
-    return RoundPack(false, (unbiased >> 1) + soft_extended_detail::kBias,
-                     (static_cast<u128>(s) << 64) | below_s);
+    return RoundWords(false, (unbiased >> 1) + soft_extended_detail::kBias, s, below_s);
   }
 
-  static SoftExtended Add(SoftExtended a, SoftExtended b, std::uint16_t flip) {
+  [[gnu::always_inline]] static SoftExtended Add(SoftExtended a, SoftExtended b, std::uint16_t flip) {
     if (!(IsNormal(a) && IsNormal(b))) return AddSpecial(a, b, flip);
     return AddFinite(Negative(a), a.Exponent(), a.significand_,
                      ((b.sign_exponent_ ^ flip) >> 15) != 0, b.Exponent(), b.significand_);
