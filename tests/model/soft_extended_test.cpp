@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <cctype>
 #include <cfenv>
 #include <cinttypes>
 #include <cmath>
@@ -39,6 +40,8 @@ constexpr std::uint64_t kCountDivisor = 1;
 
 constexpr int kX87Faults = FE_INVALID | FE_DIVBYZERO | FE_OVERFLOW;  // also the x87 status bits
 constexpr int kMaxReported = 12;
+// Random cases per test in CI; the campaign gives many more.
+constexpr std::uint64_t kDefaultCount = 10000000;
 
 std::uint64_t EnvNumber(const char* name, std::uint64_t fallback) {
   const char* text = std::getenv(name);
@@ -549,9 +552,9 @@ void CheckFromInteger(std::int64_t i, Tally& tally) {
 
 // ---- The tests. -----------------------------------------------------------------------------
 
-class BinaryAgainstX87 : public testing::TestWithParam<BinaryOperation> {};
+class SoftExtendedBinary : public testing::TestWithParam<BinaryOperation> {};
 
-TEST_P(BinaryAgainstX87, EveryEdgeCrossedWithEveryOther) {
+TEST_P(SoftExtendedBinary, EveryEdgeCrossedWithEveryOther) {
   const std::vector<SoftExtended> edges = EdgeOperands();
   Tally tally;
   for (SoftExtended a : edges) {
@@ -560,9 +563,9 @@ TEST_P(BinaryAgainstX87, EveryEdgeCrossedWithEveryOther) {
   EXPECT_EQ(tally.differences, 0) << tally.operations << " operations";
 }
 
-TEST_P(BinaryAgainstX87, RandomOperands) {
+TEST_P(SoftExtendedBinary, RandomOperands) {
   Random random(Seed() ^ std::hash<std::string>()(GetParam().name));
-  const std::uint64_t count = RandomCount(3000000);
+  const std::uint64_t count = RandomCount(kDefaultCount);
   Tally tally;
   for (std::uint64_t i = 0; i < count; ++i) {
     const SoftExtended a = RandomOperand(random);
@@ -575,9 +578,9 @@ TEST_P(BinaryAgainstX87, RandomOperands) {
 
 // Products, and the quotients that undo them, exactly on a midpoint of the normal precision
 // or of the subnormal one, and a few units beside it.
-TEST_P(BinaryAgainstX87, MidpointsOfProducts) {
+TEST_P(SoftExtendedBinary, MidpointsOfProducts) {
   Random random(Seed() + 1);
-  const std::uint64_t count = RandomCount(3000000) / 8;
+  const std::uint64_t count = RandomCount(kDefaultCount) / 8;
   Tally tally;
   for (std::uint64_t i = 0; i < count; ++i) {
     const int shift = random.Below(4) ? 0 : random.Below(66);  // bits lost to the subnormal range
@@ -595,9 +598,9 @@ TEST_P(BinaryAgainstX87, MidpointsOfProducts) {
   EXPECT_EQ(tally.differences, 0) << tally.operations << " operations";
 }
 
-TEST_P(BinaryAgainstX87, MidpointsOfSums) {
+TEST_P(SoftExtendedBinary, MidpointsOfSums) {
   Random random(Seed() + 2);
-  const std::uint64_t count = RandomCount(3000000) / 8;
+  const std::uint64_t count = RandomCount(kDefaultCount) / 8;
   Tally tally;
   for (std::uint64_t i = 0; i < count; ++i) {
     const int field = random.Below(4) ? 1 + random.Below(0x7FFE) : 1 + random.Below(70);
@@ -608,27 +611,27 @@ TEST_P(BinaryAgainstX87, MidpointsOfSums) {
   EXPECT_EQ(tally.differences, 0) << tally.operations << " operations";
 }
 
-INSTANTIATE_TEST_SUITE_P(Operations, BinaryAgainstX87, testing::ValuesIn(kBinaryOperations),
+INSTANTIATE_TEST_SUITE_P(Operations, SoftExtendedBinary, testing::ValuesIn(kBinaryOperations),
                          [](const testing::TestParamInfo<BinaryOperation>& info) { return info.param.name; });
 
-TEST(SqrtAgainstX87, EveryEdge) {
+TEST(SoftExtendedSqrt, EveryEdge) {
   Tally tally;
   for (SoftExtended a : EdgeOperands()) CheckSqrt(a, tally);
   EXPECT_EQ(tally.differences, 0);
 }
 
-TEST(SqrtAgainstX87, RandomOperands) {
+TEST(SoftExtendedSqrt, RandomOperands) {
   Random random(Seed() + 3);
-  const std::uint64_t count = RandomCount(3000000);
+  const std::uint64_t count = RandomCount(kDefaultCount);
   Tally tally;
   for (std::uint64_t i = 0; i < count; ++i) CheckSqrt(RandomOperand(random), tally);
   EXPECT_EQ(tally.differences, 0) << tally.operations << " operations";
 }
 
 // Square roots next to the midpoints between two 64-bit significands.
-TEST(SqrtAgainstX87, NextToMidpoints) {
+TEST(SoftExtendedSqrt, NextToMidpoints) {
   Random random(Seed() + 4);
-  const std::uint64_t count = RandomCount(3000000) / 4;
+  const std::uint64_t count = RandomCount(kDefaultCount) / 4;
   Tally tally;
   for (std::uint64_t i = 0; i < count; ++i) {
     // s + 1/2 squared is s² + s + 1/4; the significand is the top of s² + s, so that its square
@@ -646,7 +649,7 @@ TEST(SqrtAgainstX87, NextToMidpoints) {
   EXPECT_EQ(tally.differences, 0) << tally.operations << " operations";
 }
 
-TEST(ComparisonsAgainstX87, EveryEdgeCrossedWithEveryOther) {
+TEST(SoftExtendedComparisons, EveryEdgeCrossedWithEveryOther) {
   const std::vector<SoftExtended> edges = EdgeOperands();
   Tally tally;
   for (SoftExtended a : edges) {
@@ -655,9 +658,9 @@ TEST(ComparisonsAgainstX87, EveryEdgeCrossedWithEveryOther) {
   EXPECT_EQ(tally.differences, 0) << tally.operations << " operations";
 }
 
-TEST(ComparisonsAgainstX87, RandomOperands) {
+TEST(SoftExtendedComparisons, RandomOperands) {
   Random random(Seed() + 5);
-  const std::uint64_t count = RandomCount(3000000) / 6;
+  const std::uint64_t count = RandomCount(kDefaultCount) / 6;
   Tally tally;
   for (std::uint64_t i = 0; i < count; ++i) {
     const SoftExtended a = RandomOperand(random);
@@ -668,16 +671,16 @@ TEST(ComparisonsAgainstX87, RandomOperands) {
   EXPECT_EQ(tally.differences, 0) << tally.operations << " operations";
 }
 
-TEST(ConversionsAgainstX87, EveryEdge) {
+TEST(SoftExtendedConversions, EveryEdge) {
   Tally tally;
   for (SoftExtended a : EdgeOperands()) CheckConversions(a, tally);
   EXPECT_EQ(tally.differences, 0);
 }
 
 // Random operands, with exponents also near the ranges of double, float and the integers.
-TEST(ConversionsAgainstX87, RandomOperands) {
+TEST(SoftExtendedConversions, RandomOperands) {
   Random random(Seed() + 6);
-  const std::uint64_t count = RandomCount(3000000) / 5;
+  const std::uint64_t count = RandomCount(kDefaultCount) / 5;
   Tally tally;
   static const int kCentres[] = {0x3FFF - 1022, 0x3FFF - 1074, 0x3FFF + 1023, 0x3FFF - 126, 0x3FFF - 149,
                                  0x3FFF + 127,  0x3FFF + 15,   0x3FFF + 31,   0x3FFF + 63,  0x3FFF};
@@ -692,9 +695,9 @@ TEST(ConversionsAgainstX87, RandomOperands) {
   EXPECT_EQ(tally.differences, 0) << tally.operations << " operations";
 }
 
-TEST(ConversionsAgainstX87, FromDoubleAndIntegers) {
+TEST(SoftExtendedConversions, FromDoubleAndIntegers) {
   Random random(Seed() + 7);
-  const std::uint64_t count = RandomCount(3000000) / 10;
+  const std::uint64_t count = RandomCount(kDefaultCount) / 10;
   Tally tally;
   static const std::uint64_t kDoubles[] = {0, 1, 0x000FFFFFFFFFFFFFULL, 0x0010000000000000ULL,
                                            0x3FF0000000000000ULL, 0x7FEFFFFFFFFFFFFFULL, 0x7FF0000000000000ULL,
@@ -728,7 +731,7 @@ X87 Compiled(F f) {
   return {r, flags};
 }
 
-TEST(X87Reference, AgreesWithCompiledExpressionsAndCfenv) {
+TEST(SoftExtendedX87Reference, AgreesWithCompiledExpressionsAndCfenv) {
   std::vector<SoftExtended> operands = EdgeOperands();
   Random random(Seed() + 8);
   for (int i = 0; i < 3000; ++i) operands.push_back(RandomOperand(random));
@@ -814,7 +817,7 @@ TEST(X87Reference, AgreesWithCompiledExpressionsAndCfenv) {
   EXPECT_EQ(differences, 0);
 }
 
-TEST(X87Reference, SubtractionAndDivisionTakeTheirOperandsInOrder) {
+TEST(SoftExtendedX87Reference, SubtractionAndDivisionTakeTheirOperandsInOrder) {
   EXPECT_TRUE(SameBits(Soft(HardSubtract(3.0L, 1.0L).value), Soft(2.0L)));
   EXPECT_TRUE(SameBits(Soft(HardDivide(3.0L, 1.5L).value), Soft(2.0L)));
   EXPECT_EQ(HardCompare<true>(1.0L, 2.0L).order, Order::kLess);
@@ -836,14 +839,23 @@ const LiteralCase kLiterals[] = {
 };
 #undef LITERAL
 
-class LiteralOnX86 : public testing::TestWithParam<LiteralCase> {};
+void PrintTo(const LiteralCase& c, std::ostream* out) { *out << c.text; }
 
-TEST_P(LiteralOnX86, HasTheBitsOfTheHardwareLiteral) {
+class SoftExtendedLiteral : public testing::TestWithParam<LiteralCase> {};
+
+TEST_P(SoftExtendedLiteral, HasTheBitsOfTheHardwareLiteral) {
   EXPECT_EQ(Hex(GetParam().soft), Hex(Soft(GetParam().hardware))) << GetParam().text;
 }
 
-INSTANTIATE_TEST_SUITE_P(Literals, LiteralOnX86, testing::ValuesIn(kLiterals),
-                         [](const testing::TestParamInfo<LiteralCase>& info) { return "Row" + std::to_string(info.index); });
+// Rows named by the literal's text, each sign and point an underscore.
+INSTANTIATE_TEST_SUITE_P(Literals, SoftExtendedLiteral, testing::ValuesIn(kLiterals),
+                         [](const testing::TestParamInfo<LiteralCase>& info) {
+                           std::string name = info.param.text;
+                           for (char& c : name) {
+                             if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+                           }
+                           return name;
+                         });
 
 // The rounding of the binary128 literals, against GCC's own conversion of __float128 to the
 // x87 format, on random values and on the midpoints it must refuse.
@@ -854,7 +866,7 @@ struct Halves {
   std::uint64_t high;
 };
 
-TEST(Binary128Rounding, AgreesWithTheHardwareAwayFromMidpoints) {
+TEST(SoftExtendedBinary128Rounding, AgreesWithTheHardwareAwayFromMidpoints) {
   Random random(Seed() + 9);
   int differences = 0;
   for (int i = 0; i < 200000; ++i) {
@@ -907,9 +919,11 @@ const Binary128Case kBinary128Cases[] = {
     {"SmallestNormal", 0x0001000000000000ULL, 0, false},
 };
 
-class Binary128Literal : public testing::TestWithParam<Binary128Case> {};
+void PrintTo(const Binary128Case& c, std::ostream* out) { *out << c.name; }
 
-TEST_P(Binary128Literal, RoundsOrIsRefused) {
+class SoftExtendedBinary128Literal : public testing::TestWithParam<Binary128Case> {};
+
+TEST_P(SoftExtendedBinary128Literal, RoundsOrIsRefused) {
   const Binary128Case& c = GetParam();
   if (c.refused) {
     EXPECT_THROW(SoftExtended::FromBinary128(c.high, c.low), std::domain_error);
@@ -919,7 +933,7 @@ TEST_P(Binary128Literal, RoundsOrIsRefused) {
   EXPECT_EQ(Hex(SoftExtended::FromBinary128(c.high, c.low)), Hex(Soft(hardware)));
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, Binary128Literal, testing::ValuesIn(kBinary128Cases),
+INSTANTIATE_TEST_SUITE_P(Cases, SoftExtendedBinary128Literal, testing::ValuesIn(kBinary128Cases),
                          [](const testing::TestParamInfo<Binary128Case>& info) { return info.param.name; });
 
 // In a constant expression the refusal is a compile error, which a requirement can observe.
@@ -930,7 +944,7 @@ static_assert(AcceptedAsConstant<0x3FFF000000000000ULL, (1ULL << 48) - 1>);
 static_assert(!AcceptedAsConstant<0x3FFF000000000000ULL, 1ULL << 48>);
 static_assert(!AcceptedAsConstant<0x0000000000000000ULL, 1>);
 
-TEST(Limits, AreThoseOfLongDouble) {
+TEST(SoftExtendedLimits, AreThoseOfLongDouble) {
   using S = std::numeric_limits<SoftExtended>;
   using L = std::numeric_limits<long double>;
   EXPECT_EQ(S::digits, L::digits);
@@ -963,7 +977,7 @@ TEST(Limits, AreThoseOfLongDouble) {
   EXPECT_EQ(Hex(S::denorm_min()), Hex(Soft(L::denorm_min())));
 }
 
-TEST(Classification, AsTheStandardFunctionsOfTheSameBits) {
+TEST(SoftExtendedClassification, AsTheStandardFunctionsOfTheSameBits) {
   int differences = 0;
   for (SoftExtended x : EdgeOperands()) {
     volatile long double h = Hard(x);
@@ -979,7 +993,7 @@ TEST(Classification, AsTheStandardFunctionsOfTheSameBits) {
   EXPECT_EQ(differences, 0);
 }
 
-TEST(Flags, AreKeptPerThreadAndAccumulate) {
+TEST(SoftExtendedFlags, AreKeptPerThreadAndAccumulate) {
   ClearSoftFlags();
   EXPECT_EQ(SoftFlags(), 0);
   const SoftExtended zero;
