@@ -16,7 +16,6 @@ namespace tessaline {
 inline constexpr int kExtendedValueBytes = 10;
 inline constexpr int kExponentBias = 16383;
 inline constexpr std::uint16_t kExponentAllOnes = 0x7FFF;  // infinities and NaNs
-inline constexpr std::uint16_t kSignBit = 0x8000;          // of sign_exponent
 inline constexpr std::uint64_t kIntegerBit = 1ULL << 63;
 inline constexpr std::uint64_t kQuietBit = 1ULL << 62;  // of a NaN's significand
 
@@ -24,7 +23,7 @@ struct ExtendedBits {
   std::uint64_t significand = 0;
   std::uint16_t sign_exponent = 0;
 
-  bool negative() const { return (sign_exponent & kSignBit) != 0; }
+  bool negative() const { return (sign_exponent & 0x8000) != 0; }
   int exponent_field() const { return sign_exponent & kExponentAllOnes; }
 };
 
@@ -88,7 +87,7 @@ inline Extended FromBits(ExtendedBits b) {
 
 inline Extended FromBits(bool negative, int exponent_field, std::uint64_t significand) {
   return FromBits(ExtendedBits{
-      significand, static_cast<std::uint16_t>((negative ? kSignBit : 0) | exponent_field)});
+      significand, static_cast<std::uint16_t>((negative ? 0x8000 : 0) | exponent_field)});
 }
 
 // One number as its 10 bytes, and back: a bit copy, never through the arithmetic, so that

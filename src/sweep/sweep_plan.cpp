@@ -115,7 +115,7 @@ std::string ShortestText(Extended value) {
     if (exponent < -4 || exponent >= 6) {
       out += digits.substr(0, 1);
       if (digits.size() > 1) out += "." + digits.substr(1);
-      char tail[8];
+      char tail[16];
       std::snprintf(tail, sizeof tail, "e%c%02d", exponent < 0 ? '-' : '+', std::abs(exponent));
       return out + tail;
     }
