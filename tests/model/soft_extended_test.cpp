@@ -784,6 +784,20 @@ TEST(SoftExtendedX87Reference, AgreesWithCompiledExpressionsAndCfenv) {
       ++differences;
       ADD_FAILURE() << "integer(" << Hex(a) << ")";
     }
+    // The unsigned conversions, where C++ defines them: below 2^64 and 2^32.
+    if (std::isfinite(va) && va > -1.0L && va < 0x1p64L) {
+      ClearSoftFlags();
+      const auto soft = static_cast<unsigned long long>(a);
+      const int soft_flags = SoftFlags();
+      if (soft != static_cast<unsigned long long>(va) || soft_flags != 0) {
+        ++differences;
+        ADD_FAILURE() << "unsigned long long(" << Hex(a) << ")";
+      }
+      if (va < 0x1p32L && static_cast<unsigned>(a) != static_cast<unsigned>(va)) {
+        ++differences;
+        ADD_FAILURE() << "unsigned(" << Hex(a) << ")";
+      }
+    }
     // GCC compiles == to fucomi and the order comparisons to fcomi, whatever the operands.
     const X87Order quiet = HardCompare<false>(va, vb);
     const X87Order signalling = HardCompare<true>(va, vb);
