@@ -1,7 +1,7 @@
 // SoftExtended on any machine, x86-64 or not: the golden stream of every operation gives the
-// x87's hash (which the x86-64 differential test takes from the x87 itself), the literals
-// of the law have the x87's bits. It starts no thread: under qemu-aarch64 a thread's start
-// hung on the machine this was written on.
+// x87's hash (which the x86-64 differential test takes from the x87 itself), and the
+// literals of the law have the x87's bits. It starts no thread: under qemu-aarch64 a
+// thread's start hung on the machine this was written on.
 
 #include <gtest/gtest.h>
 
