@@ -51,7 +51,7 @@ constexpr std::uint64_t kCountDivisor = 1;
 constexpr int kX87Faults = FE_INVALID | FE_DIVBYZERO | FE_OVERFLOW;  // also the x87 status bits
 constexpr int kMaxReported = 12;
 // Random cases per test in CI; the campaign gives many more.
-constexpr std::uint64_t kDefaultCount = 10000000;
+constexpr std::uint64_t kDefaultCount = 13000000;
 
 std::uint64_t EnvNumber(const char* name, std::uint64_t fallback) {
   const char* text = std::getenv(name);
