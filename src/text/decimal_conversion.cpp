@@ -126,10 +126,13 @@ std::optional<ExtendedBits> NearestExtended(bool negative, std::string_view digi
 
 FifteenDigits RoundToFifteenDigits(ExtendedBits bits) {
   const int binary_exponent = std::max(bits.exponent_field(), 1) - kExponentBias;
-  // floor(binary_exponent x log10(2)) within one: the decimal order of the value is then
-  // within two of it, and the quotient below has 15 to 18 digits.
-  const long long estimate = (static_cast<long long>(binary_exponent) * 1292913986LL) >> 32;
-  const int scale = static_cast<int>(estimate) - 15;
+  // floor(binary_exponent x log10(2)) or one less: the factors lie just below and just above
+  // log10(2) x 2^32, so that the product never rounds up. The value lies in [2^e, 2^(e+1)),
+  // so its decimal order is then at most two above the estimate, and the quotient below
+  // has 16 to 18 digits.
+  const long long factor = binary_exponent >= 0 ? 1292913986LL : 1292913987LL;
+  const int estimate = static_cast<int>((binary_exponent * factor) >> 32);
+  const int scale = estimate - 15;
 
   // value / 10^scale = significand x 2^(binary_exponent - 63 - scale) x 5^-scale.
   BigInteger numerator(bits.significand);
@@ -146,24 +149,14 @@ FifteenDigits RoundToFifteenDigits(ExtendedBits bits) {
     denominator.MultiplyByPowerOfFive(scale);
   }
   const std::uint64_t q = numerator.DivideSmallQuotient(denominator);
-  const BigInteger& remainder = numerator;
 
+  // The remainder of the division is less than one unit of the last digit of q, so the
+  // digits of q beyond the 15th alone tell whether one half of the 15th is reached.
   const int dropped_digits = DigitCount(q) - 15;
-  std::uint64_t kept = q;
-  bool up = false;
-  if (dropped_digits == 0) {
-    BigInteger twice = remainder;
-    twice.ShiftLeft(1);
-    up = Compare(twice, denominator) >= 0;
-  } else {
-    // The remainder below the last digit of q is less than one unit of it, so the dropped
-    // digits alone tell whether one half is reached.
-    const std::uint64_t unit = PowerOfTen(dropped_digits);
-    kept = q / unit;
-    up = q % unit >= unit / 2;
-  }
+  const std::uint64_t unit = PowerOfTen(dropped_digits);
+  std::uint64_t kept = q / unit;
+  if (q % unit >= unit / 2) ++kept;
   int exponent = scale + dropped_digits;
-  if (up) ++kept;
   if (kept == PowerOfTen(15)) {
     kept = PowerOfTen(14);
     ++exponent;
