@@ -15,12 +15,13 @@ namespace tessaline {
 // Digits of a decimal significand that decide its nearest 80-bit value: a text cut after
 // this many significant digits, with one nonzero digit appended when anything nonzero was
 // cut, rounds as the whole text does. Every rounding boundary of the format (a midpoint
-// between neighbours, the overflow threshold, half the smallest subnormal) is an odd
-// multiple of 2^k with an odd factor below 2^65 and k >= -16446, so its decimal form ends
-// at most 16446 places after the point and has at most 16446 log10(5) + 65 log10(2) < 11515
-// significant digits. Cut after K >= 11515 digits, the text and its cut form lie strictly
-// between two neighbouring multiples of the unit of the K-th digit, within one decade,
-// where no boundary lies, so both round alike.
+// between neighbours, the overflow threshold, half the smallest subnormal) is n x 2^k with
+// n odd, n < 2^65 and k >= -16446. For k < 0 its significant digits are those of the
+// integer n x 5^-k < 2^65 x 5^16446 < 10^11515; for k >= 0 it is an integer below 2^16384:
+// at most 11515 significant digits either way. So within one decade every boundary is a
+// multiple of the unit of the 11515th digit. Cut after K >= 11515 digits, the text and its
+// cut form both lie strictly between two neighbouring multiples of the unit of the K-th
+// digit, in the same decade, where no boundary lies, so both round alike.
 inline constexpr std::size_t kDigitsThatDecide = 12000;
 
 // The extended value nearest to (digits) x 10^exponent, ties to even, with the sign given;

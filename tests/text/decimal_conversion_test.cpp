@@ -1,12 +1,14 @@
 #include "text/decimal_conversion.h"
 
 #include <gtest/gtest.h>
+
+// Before mpfr.h, which declares its functions of intmax_t only after <cstdint>.
+#include <cstdint>
 #include <mpfr.h>
 
 #include <bit>
 #include <cfenv>
 #include <cmath>
-#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
