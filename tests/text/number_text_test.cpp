@@ -107,7 +107,11 @@ TEST(NumberToText, RoundsAnExactHalfUpAndJustBelowHalfDown) {
       {OneBelow(100000000000000.5L), "100000000000000"},
       {OneBelow(-100000000000002.5L), "-100000000000002"},
   };
-  for (const ShownCase& c : cases) EXPECT_EQ(NumberToText(c.value, ','), c.comma_text);
+  for (const char separator : kSeparators) {
+    for (const ShownCase& c : cases) {
+      EXPECT_EQ(NumberToText(c.value, separator), WithSeparator(c.comma_text, separator));
+    }
+  }
 }
 
 TEST(NumberToText, WritesSpecialValuesAndZeroForSubnormals) {
@@ -127,7 +131,11 @@ TEST(NumberToText, WritesSpecialValuesAndZeroForSubnormals) {
       {FromBits(0x7FFF, 0), "NAN"},
       {FromBits(0x8000, 0x8000000000000000), "-3,36210314311209E-4932"},
   };
-  for (const ShownCase& c : cases) EXPECT_EQ(NumberToText(c.value, ','), c.comma_text);
+  for (const char separator : kSeparators) {
+    for (const ShownCase& c : cases) {
+      EXPECT_EQ(NumberToText(c.value, separator), WithSeparator(c.comma_text, separator));
+    }
+  }
 }
 
 struct ReadCase {
@@ -254,7 +262,11 @@ TEST(TextToNumber, ReadsLongTextsExactly) {
       {"1" + std::string(30000, '0') + "E-30000", 1.0L},
       {std::string(100000, ' ') + "-3" + std::string(100000, ' '), -3.0L},
   };
-  for (const auto& c : cases) EXPECT_EQ(TextToNumber(c.text, ','), c.value);
+  for (const char separator : kSeparators) {
+    for (const auto& c : cases) {
+      EXPECT_EQ(TextToNumber(WithSeparator(c.text, separator), separator), c.value);
+    }
+  }
   EXPECT_THROW(TextToNumber(std::string(100000, '9'), ','), TessalineError);
   EXPECT_THROW(TextToNumber(std::string(100000, '1') + "\t", ','), TessalineError);
 }
