@@ -50,6 +50,10 @@ Extended FromBits(std::uint16_t sign_exponent, std::uint64_t significand) {
   return tessaline::FromBits(ExtendedBits{significand, sign_exponent});
 }
 
+// 1e-4940, a subnormal, by its fields as the compiler rounds the literal on x86-64: a literal
+// of a subnormal does not convert where long double is wider than the x87 format.
+Extended Subnormal1EMinus4940() { return FromBits(0x0000, 0x0000000663278E62); }
+
 // The neighbour towards zero of a value whose significand is not a power of two, from its
 // fields, so that it means the same with any long double.
 Extended OneBelow(Extended value) {
@@ -163,7 +167,7 @@ TEST(TextToNumber, ReadsTheNumberSyntax) {
       {"-0,0E5", -0.0L},
       {"1E4932", 1e4932L},
       {"-1,18973149535723E4932", -1.18973149535723e4932L},
-      {"1E-4940", 1e-4940L},  // subnormal, rounded by the compiler
+      {"1E-4940", Subnormal1EMinus4940()},
       {"1E-5000", 0.0L},
       {"0E99999999999999999999999", 0.0L},
       {"1E-99999999999999999999999", 0.0L},
@@ -326,7 +330,7 @@ TEST(NumberTextEnvironment, KeepsTheCallersFlagsAndRoundingMode) {
   std::feclearexcept(FE_ALL_EXCEPT);
 
   EXPECT_TRUE(too_large_refused);
-  EXPECT_EQ(subnormal, 1e-4940L);
+  EXPECT_EQ(subnormal, Subnormal1EMinus4940());
   EXPECT_EQ(tenth, 0.1L);
   EXPECT_EQ(shown_half, "100000000000001");
   EXPECT_EQ(shown_below, "100000000000000");
