@@ -9,6 +9,7 @@
 #include <random>
 #include <vector>
 
+#include "c_library.h"
 #include "call_cost.h"
 #include "model/exp_ln.h"
 #include "model/exp_ln_core.h"
@@ -52,8 +53,8 @@ using bench::Throughput;
 
 Extended OurExp(Extended x) { return Exp(x); }
 Extended OurLn(Extended x) { return Ln(x); }
-Extended LibraryExp(Extended x) { return expl(x); }
-Extended LibraryLn(Extended x) { return logl(x); }
+Extended LibraryExp(Extended x) { return bench::LibraryExp(x); }
+Extended LibraryLn(Extended x) { return bench::LibraryLn(x); }
 
 void BM_ExpThroughput(benchmark::State& s) { Throughput(s, ExpArguments(), OurExp); }
 void BM_explThroughput(benchmark::State& s) { Throughput(s, ExpArguments(), LibraryExp); }

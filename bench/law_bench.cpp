@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "c_library.h"
 #include "call_cost.h"
 #include "model/arithmetic.h"
 #include "model/fast_law.h"
@@ -46,8 +47,8 @@ struct Counting : Unchecked {
 // The program's arithmetic with the C library's logarithm and exponential, the step as it
 // was before the law had its own.
 struct CLibrary : Unchecked {
-  static Extended Ln(Extended x) { return logl(x); }
-  static Extended Exp(Extended x) { return expl(x); }
+  static Extended Ln(Extended x) { return bench::LibraryLn(x); }
+  static Extended Exp(Extended x) { return bench::LibraryExp(x); }
 };
 
 // A run restarts from its initial state after this many steps, so that every measured step
@@ -142,8 +143,8 @@ using bench::Throughput;
 
 Extended OurLn(Extended x) { return Unchecked::Ln(x); }
 Extended OurExp(Extended x) { return Unchecked::Exp(x); }
-Extended LibraryLn(Extended x) { return logl(x); }
-Extended LibraryExp(Extended x) { return expl(x); }
+Extended LibraryLn(Extended x) { return bench::LibraryLn(x); }
+Extended LibraryExp(Extended x) { return bench::LibraryExp(x); }
 
 // Keeps the CPU time per iteration (ns) and the counters of every run for the table.
 class TableReporter : public benchmark::ConsoleReporter {

@@ -16,6 +16,7 @@
 
 #include "file/taon_record.h"
 #include "model/extended.h"
+#include "model/extended_bits.h"
 #include "model/structure.h"
 #include "model/taon_state.h"
 #include "presets/preset_tables.h"
@@ -46,17 +47,18 @@ std::string RawValue(Extended value) {
 
 // A 10-byte pattern that no arithmetic produces: significand, then sign and exponent.
 std::string Pattern(std::uint64_t significand, std::uint16_t sign_exponent) {
-  std::string out(10, '\0');
-  std::memcpy(out.data(), &significand, 8);
-  std::memcpy(out.data() + 8, &sign_exponent, 2);
-  return out;
+  unsigned char bytes[tessaline::kExtendedValueBytes];
+  tessaline::StoreBytes(tessaline::ExtendedBits{significand, sign_exponent}, bytes);
+  return std::string(reinterpret_cast<const char*>(bytes), sizeof bytes);
 }
 
 // Every number of a record set to the same 10 bytes, the unused bytes zero.
 TaonRecord Filled(const std::string& value) {
   TaonRecord record;
-  for (std::size_t offset = 0; offset + 10 <= tessaline::kDifferentOffset + 10; offset += 10) {
-    std::memcpy(record.bytes.data() + offset, value.data(), 10);
+  constexpr std::size_t kSize = tessaline::kExtendedSize;
+  for (std::size_t offset = 0; offset + kSize <= tessaline::kDifferentOffset + kSize;
+       offset += kSize) {
+    std::memcpy(record.bytes.data() + offset, value.data(), kSize);
   }
   return record;
 }

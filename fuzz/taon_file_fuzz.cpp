@@ -69,7 +69,9 @@ TaonState MarkedState() {
 }
 
 bool HoldsBytes(Extended value, const TaonRecord& record, std::size_t offset) {
-  return std::memcmp(&value, record.bytes.data() + offset, 10) == 0;
+  unsigned char bytes[tessaline::kExtendedValueBytes];
+  tessaline::StoreBytes(value, bytes);
+  return std::memcmp(bytes, record.bytes.data() + offset, sizeof bytes) == 0;
 }
 
 std::size_t Offset(RecordRow row, int i) {

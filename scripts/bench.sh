@@ -4,17 +4,29 @@
 # the program's step, and Ln and Exp against logl and expl per call, ending with tables of
 # steps per second, the speed-up and the cost per call; then the window loop against the
 # core, and the window's start-up time and the peak memory of both programs
-# (bench/startup.sh).
-# Further arguments go to the law benchmark (for example --benchmark_filter=Rocket).
+# (bench/startup.sh). Then the law benchmark again with Extended the software type
+# (build-bench-soft/), and the software type's operations against the x87's.
+# Further arguments go to the law benchmarks (for example --benchmark_filter=Rocket).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build_dir=build-bench
 scripts/build.sh "$build_dir" -DTESSALINE_BENCH=ON -DTESSALINE_TESTS=OFF
 # Five short repetitions in random order, of which the table takes the median: other work
 # on the machine and changes of clock move single runs by several per cent.
-"$build_dir/bench/law_bench" --benchmark_repetitions=5 --benchmark_enable_random_interleaving=true \
-  --benchmark_min_time=0.2 --benchmark_report_aggregates_only=true "$@"
+law_bench_options=(--benchmark_repetitions=5 --benchmark_enable_random_interleaving=true
+  --benchmark_min_time=0.2 --benchmark_report_aggregates_only=true)
+"$build_dir/bench/law_bench" "${law_bench_options[@]}" "$@"
 
 bench/window_loop.sh "$build_dir"
 bench/startup.sh "$build_dir"
 bench/sweep_bench.sh "$build_dir"
+
+# The same steps with the software Extended: the window is not needed for them.
+soft_dir=build-bench-soft
+scripts/build.sh "$soft_dir" -DTESSALINE_BENCH=ON -DTESSALINE_TESTS=OFF -DTESSALINE_WINDOW=OFF \
+  -DTESSALINE_SOFT_EXTENDED=ON
+echo "With Extended the software type:"
+"$soft_dir/bench/law_bench" "${law_bench_options[@]}" "$@"
+if [[ -x "$build_dir/bench/soft_extended_bench" ]]; then
+  "$build_dir/bench/soft_extended_bench"
+fi

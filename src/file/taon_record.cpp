@@ -1,7 +1,6 @@
 #include "file/taon_record.h"
 
 #include <cassert>
-#include <cstring>
 
 #include "model/table_columns.h"
 
@@ -9,7 +8,6 @@ namespace tessaline {
 
 namespace {
 
-static_assert(sizeof(Extended) >= kExtendedSize);
 static_assert(kDifferentOffset + kExtendedSize <= kTaonRecordSize);
 static_assert(kRecordRowCount == kTaonQuantityCount &&
               static_cast<int>(RecordRow::SpeedY) == static_cast<int>(TaonQuantity::SpeedY));
@@ -21,17 +19,12 @@ std::size_t OffsetOf(RecordRow row, int i) {
   return static_cast<std::size_t>(row) * kRowSize + kExtendedSize * static_cast<std::size_t>(i);
 }
 
-// Byte copies, never a load into the FPU and back, so that every bit pattern (signalling
-// NaNs and the formats that the FPU does not support included) survives unchanged. The
-// padding of the object is zeroed so that equal numbers are equal objects.
-void BytesToExtended(const std::uint8_t* bytes, Extended& value) {
-  std::memset(&value, 0, sizeof value);
-  std::memcpy(&value, bytes, kExtendedSize);
-}
+// Bit copies, never a load into the arithmetic and back, so that every bit pattern
+// (signalling NaNs and the encodings that the x87 does not support included) survives
+// unchanged.
+void BytesToExtended(const std::uint8_t* bytes, Extended& value) { value = LoadBytes(bytes); }
 
-void ExtendedToBytes(const Extended& value, std::uint8_t* bytes) {
-  std::memcpy(bytes, &value, kExtendedSize);
-}
+void ExtendedToBytes(const Extended& value, std::uint8_t* bytes) { StoreBytes(value, bytes); }
 
 // The row of the record and the state array that it is loaded into or taken from.
 struct RowLink {

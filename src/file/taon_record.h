@@ -5,20 +5,21 @@
 #include <cstdint>
 
 #include "model/extended.h"
+#include "model/extended_bits.h"
 #include "model/taon_state.h"
 
 namespace tessaline {
 
 inline constexpr std::size_t kTaonRecordSize = 576;
-inline constexpr std::size_t kExtendedSize = 10;  // bytes of one number in a record
+inline constexpr std::size_t kExtendedSize = kExtendedValueBytes;  // of one number in a record
 
 // The eight rows of a record, in file order; each holds taons 1 to 7.
 enum class RecordRow { A, B, C, D, X, Y, SpeedX, SpeedY };
 inline constexpr int kRecordRowCount = 8;
 inline constexpr std::size_t kDifferentOffset = 560;
 
-// The 10 bytes of an extended number: significand least significant byte first, then the
-// sign and biased exponent as a little-endian word. Exact for every bit pattern.
+// The 10 bytes of an extended number (their layout in extended_bits.h). Exact for every bit
+// pattern.
 std::array<std::uint8_t, kExtendedSize> EncodeExtended(Extended value);
 Extended DecodeExtended(const std::uint8_t* bytes);
 

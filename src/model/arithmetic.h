@@ -20,7 +20,7 @@ struct Unchecked {
   static Extended Op(Extended v) { return v; }
   static Extended Ln(Extended x) { return tessaline::Ln(x); }
   static Extended Exp(Extended x) { return tessaline::Exp(x); }
-  static Extended Sqrt(Extended x) { return sqrtl(x); }
+  static Extended Sqrt(Extended x) { return tessaline::Sqrt(x); }
 };
 
 struct Checked {

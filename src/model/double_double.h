@@ -29,8 +29,15 @@ inline DoubleDouble TwoSum(double a, double b) {
   return {s, (a - a_part) + (b - b_part)};
 }
 
+// The functions that use FmaProduct are compiled for FMA where the processor may lack it.
+#if defined(__x86_64__)
+#define TESSALINE_TARGET_FMA [[gnu::target("fma")]]
+#else
+#define TESSALINE_TARGET_FMA
+#endif
+
 struct FmaProduct {
-  [[gnu::target("fma")]] static DoubleDouble TwoProd(double a, double b) {
+  TESSALINE_TARGET_FMA static DoubleDouble TwoProd(double a, double b) {
     const double p = a * b;
     return {p, __builtin_fma(a, b, -p)};
   }

@@ -2,7 +2,7 @@
 
 namespace tessaline::exp_ln {
 
-[[gnu::target("fma"), gnu::flatten]] Scaled ExpFastFma(const Unpacked& x) {
+TESSALINE_TARGET_FMA [[gnu::flatten]] Scaled ExpFastFma(const Unpacked& x) {
   return ExpFastWith<FmaProduct>(x);
 }
 

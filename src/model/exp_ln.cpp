@@ -16,8 +16,14 @@ namespace tessaline {
 namespace exp_ln {
 
 bool HasFma() {
+#if defined(__x86_64__)
   __builtin_cpu_init();
   return __builtin_cpu_supports("fma");
+#elif defined(__aarch64__)
+  return true;  // every ARMv8-A processor has fused multiply-add
+#else
+  return false;
+#endif
 }
 
 namespace {
@@ -86,13 +92,13 @@ Rounded RoundFast(const Scaled& v, int error_bits) { return RoundFastInline(v, e
 
 namespace {
 
-// On x86-64, where the x87 holds the result, the usual results are made there as hi + lo,
-// rounded once: that is the rounding the test decided (no midpoint is within its bound), and
-// the product by 2^scale, a double's power of two, is exact, the result being normal. The
-// result's bits, written as integers for the caller's 10-byte load, would wait for the
-// stores to reach the cache. Elsewhere, and for the other results, the result is made from
-// its bits.
-#if defined(__x86_64__)
+// Where Extended is the x87's long double, which holds the result, the usual results are made
+// there as hi + lo, rounded once: that is the rounding the test decided (no midpoint is within
+// its bound), and the product by 2^scale, a double's power of two, is exact, the result being
+// normal. The result's bits, written as integers for the caller's 10-byte load, would wait
+// for the stores to reach the cache. Elsewhere (the software type too, whose sum would cost
+// more than the bits), and for the other results, the result is made from its bits.
+#if defined(__x86_64__) && !defined(TESSALINE_SOFT_EXTENDED)
 constexpr bool kX87HoldsTheResult = true;
 #else
 constexpr bool kX87HoldsTheResult = false;
@@ -145,13 +151,13 @@ Extended LnWith(ExtendedBits bits) {
   return FromBits(u.e < 0, r.exponent_field, r.significand);
 }
 
-[[gnu::target("fma"), gnu::flatten]] Extended ExpFma(ExtendedBits bits) {
+TESSALINE_TARGET_FMA [[gnu::flatten]] Extended ExpFma(ExtendedBits bits) {
   return ExpWith<exp_ln::FmaProduct, kX87HoldsTheResult>(bits);
 }
 [[gnu::flatten]] Extended ExpSplit(ExtendedBits bits) {
   return ExpWith<exp_ln::SplitProduct, kX87HoldsTheResult>(bits);
 }
-[[gnu::target("fma"), gnu::flatten]] Extended LnFma(ExtendedBits bits) {
+TESSALINE_TARGET_FMA [[gnu::flatten]] Extended LnFma(ExtendedBits bits) {
   return LnWith<exp_ln::FmaProduct, kX87HoldsTheResult>(bits);
 }
 [[gnu::flatten]] Extended LnSplit(ExtendedBits bits) {

@@ -3,6 +3,7 @@
 #include <cfenv>
 
 #include "model/exp_ln_core.h"
+#include "model/fp_check.h"
 
 namespace tessaline::exp_ln {
 
@@ -17,7 +18,7 @@ constexpr ExtendedBits kMinusInfinity{kIntegerBit, 0xFFFF};
 constexpr ExtendedBits kOne{kIntegerBit, kExponentBias};
 
 Extended Raising(int flags, ExtendedBits result) {
-  std::feraiseexcept(flags);
+  RaiseFpFlags(flags);
   return FromBits(result);
 }
 

@@ -2,9 +2,10 @@
 
 // The 80-bit layout of an Extended, said once: 10 value bytes, the 64-bit significand in
 // bytes 0-7 (little-endian, with an explicit integer bit 63), then the sign (bit 15) and the
-// exponent biased by 16383 (bits 0-14) in bytes 8-9. A long double carries 6 more bytes of
-// padding, which are no part of the value.
+// exponent biased by 16383 (bits 0-14) in bytes 8-9. A hardware long double carries 6 more
+// bytes of padding, which are no part of the value; the software type holds the two fields.
 
+#include <cfloat>
 #include <cstdint>
 #include <cstring>
 
@@ -26,6 +27,34 @@ struct ExtendedBits {
   int exponent_field() const { return sign_exponent & kExponentAllOnes; }
 };
 
+// The bits as the 10 bytes of a file, and back; every pattern survives unchanged.
+inline void StoreBytes(ExtendedBits b, unsigned char* out) {
+  for (int k = 0; k < 8; ++k) out[k] = static_cast<unsigned char>(b.significand >> (8 * k));
+  out[8] = static_cast<unsigned char>(b.sign_exponent);
+  out[9] = static_cast<unsigned char>(b.sign_exponent >> 8);
+}
+
+inline ExtendedBits LoadBits(const unsigned char* bytes) {
+  ExtendedBits b;
+  for (int k = 0; k < 8; ++k) b.significand |= static_cast<std::uint64_t>(bytes[k]) << (8 * k);
+  b.sign_exponent = static_cast<std::uint16_t>(bytes[8] | (bytes[9] << 8));
+  return b;
+}
+
+#if defined(TESSALINE_SOFT_EXTENDED)
+
+inline ExtendedBits BitsOf(Extended x) { return {x.significand(), x.sign_exponent()}; }
+
+inline ExtendedBits BitsAt(const Extended& x) { return BitsOf(x); }
+
+inline Extended FromBits(ExtendedBits b) {
+  return Extended::FromFields(b.sign_exponent, b.significand);
+}
+
+#else
+
+// The x87 format in memory is the little-endian layout above, so its first 10 bytes are read
+// as they lie.
 inline ExtendedBits BitsOf(Extended x) {
   ExtendedBits b;
   unsigned char bytes[sizeof(Extended)];
@@ -44,7 +73,7 @@ inline ExtendedBits BitsAt(const Extended& x) {
   return b;
 }
 
-// The padding bytes are zero.
+// The padding bytes are zero, so that equal bits are equal objects.
 inline Extended FromBits(ExtendedBits b) {
   unsigned char bytes[sizeof(Extended)] = {};
   std::memcpy(bytes, &b.significand, 8);
@@ -54,9 +83,47 @@ inline Extended FromBits(ExtendedBits b) {
   return x;
 }
 
+#endif
+
 inline Extended FromBits(bool negative, int exponent_field, std::uint64_t significand) {
   return FromBits(ExtendedBits{
       significand, static_cast<std::uint16_t>((negative ? 0x8000 : 0) | exponent_field)});
+}
+
+// One number as its 10 bytes, and back: a bit copy, never through the arithmetic, so that
+// signalling NaNs and the encodings the x87 does not support survive too.
+inline void StoreBytes(Extended x, unsigned char* out) { StoreBytes(BitsOf(x), out); }
+
+inline Extended LoadBytes(const unsigned char* bytes) { return FromBits(LoadBits(bytes)); }
+
+// The value as a long double, for the C++ library's decimal digits of it: the same object
+// where long double is the x87 format, else binary128, which holds every finite Extended
+// exactly; the encodings the x87 does not support become NaNs there.
+inline long double WideValue(Extended x) {
+#if !defined(TESSALINE_SOFT_EXTENDED)
+  return x;
+#elif LDBL_MANT_DIG == 64
+  return x.ToHardware();
+#else
+  const ExtendedBits b = BitsOf(x);
+  const int field = b.exponent_field();
+  const bool integer_bit = (b.significand & kIntegerBit) != 0;
+  long double magnitude;
+  if (field == kExponentAllOnes && b.significand == kIntegerBit)
+    magnitude = __builtin_infl();
+  else if (field == kExponentAllOnes || (field != 0 && !integer_bit))
+    magnitude = __builtin_nanl("");
+  else
+    magnitude = __builtin_ldexpl(static_cast<long double>(b.significand),
+                                 (field == 0 ? 1 : field) - kExponentBias - 63);
+  return b.negative() ? -magnitude : magnitude;
+#endif
+}
+
+// Equal as bit patterns, which also holds for NaNs and tells the zeros apart.
+inline bool SameBits(Extended a, Extended b) {
+  const ExtendedBits x = BitsOf(a), y = BitsOf(b);
+  return x.significand == y.significand && x.sign_exponent == y.sign_exponent;
 }
 
 }  // namespace tessaline

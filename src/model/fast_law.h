@@ -24,8 +24,8 @@
 
 #include <array>
 #include <cmath>
-#include <cstring>
 
+#include "model/extended_bits.h"
 #include "model/law_terms.h"
 
 namespace tessaline::law {
@@ -47,9 +47,18 @@ namespace shared {
 // quiet: a NaN still goes to Exp.
 inline constexpr Extended kExpIsZeroBelow = -16384.0L;
 
+// x < bound, quietly: a NaN compares false and raises no flag.
+inline bool QuietlyBelow(Extended x, Extended bound) {
+#if defined(TESSALINE_SOFT_EXTENDED)
+  return !IsNan(x) && x < bound;
+#else
+  return std::isless(x, bound);
+#endif
+}
+
 template <class Check>
 Extended ExpOf(Extended x) {
-  if (std::isless(x, kExpIsZeroBelow)) return 0.0L;
+  if (QuietlyBelow(x, kExpIsZeroBelow)) return 0.0L;
   return Check::Exp(x);
 }
 
@@ -58,10 +67,6 @@ template <class Check>
 Extended PowerOf(Extended x, Extended y) {
   return ExpOf<Check>(Check::Op(Check::Ln(x) * y));
 }
-
-// Equal values of different bits (+0 and -0) do not give the same results, so sharing keys on
-// the ten value bytes.
-inline bool SameBits(Extended a, Extended b) { return std::memcmp(&a, &b, 10) == 0; }
 
 // The factors of ParamTerm that depend on the radius p alone.
 struct Radius {
@@ -89,6 +94,7 @@ Radii RadiiOf(const TaonState& s, int moving) {
     if (!acts) continue;
     const Extended own[3] = {s.B[t], s.C[t], s.D[t]};
     for (int r = 0; r < 3; ++r) {
+      // Keyed on the bits: equal values of other bits (+0 and -0) give other results.
       int found = 0;
       while (found < radii.count && !SameBits(radii.distinct[found].p, own[r])) ++found;
       if (found == radii.count) {

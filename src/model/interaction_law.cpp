@@ -13,7 +13,7 @@ Extended Evaluate(Evaluation evaluation) {
   ClearFpFlags();
   Extended value = evaluation.template operator()<Unchecked>();
   Settle(value);
-  if (const int flags = std::fetestexcept(kFaultFlags)) {
+  if (const int flags = RaisedFpFlags(kFaultFlags)) {
     ClearFpFlags();
     evaluation.template operator()<Checked>();
     ThrowFpFault(flags);

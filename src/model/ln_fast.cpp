@@ -2,7 +2,7 @@
 
 namespace tessaline::exp_ln {
 
-[[gnu::target("fma"), gnu::flatten]] DoubleDouble LnFastFma(const Unpacked& x) {
+TESSALINE_TARGET_FMA [[gnu::flatten]] DoubleDouble LnFastFma(const Unpacked& x) {
   return LnFastWith<FmaProduct>(x);
 }
 

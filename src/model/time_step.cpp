@@ -24,7 +24,7 @@ namespace step {
 
 std::optional<std::string> Finish(TaonState& state, const StepOptions& options, Integrated& next) {
   Settle(next);
-  if (const int flags = std::fetestexcept(kFaultFlags)) {
+  if (const int flags = RaisedFpFlags(kFaultFlags)) {
     ClearFpFlags();
     IntegrateLiterally<Checked>(state, options);
     ThrowFpFault(flags);

@@ -13,11 +13,15 @@ std::int32_t ScreenOffset(Extended coordinate, Extended factor) {
   // clear and which the plot would read 14 times per step: a finite product of finite
   // numbers is infinite only by overflow; rounding a NaN or an infinity is invalid.
   const Extended product = coordinate * factor;
-  if (std::isinf(product) && std::isfinite(coordinate)) throw TessalineError(kOverflowMessage);
+  if (IsInf(product) && IsFinite(coordinate)) throw TessalineError(kOverflowMessage);
 
   // 2^63 is exact in the extended format; the rounded value must lie in [-2^63, 2^63).
   constexpr Extended kTwoTo63 = 9223372036854775808.0L;
-  const Extended rounded = std::rint(product);  // the default mode: nearest, ties to even
+  // The whole number nearest, ties to even: from 2^63 up the format's unit is 1, so adding
+  // 2^63 to the magnitude rounds its fraction away as the default mode does, and taking it
+  // off again is exact. Larger magnitudes, infinities and NaNs stay outside the range.
+  const Extended whole_magnitude = (Abs(product) + kTwoTo63) - kTwoTo63;
+  const Extended rounded = SignBit(product) ? -whole_magnitude : whole_magnitude;
   if (!(rounded >= -kTwoTo63 && rounded < kTwoTo63)) throw TessalineError(kInvalidOperationMessage);
 
   const auto whole = static_cast<std::int64_t>(rounded);

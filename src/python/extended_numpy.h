@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cfloat>
+
 #include <pybind11/numpy.h>
 #include <pybind11/pybind11.h>
 
@@ -10,9 +12,14 @@ namespace tessaline::python {
 
 namespace py = pybind11;
 
-// numpy.longdouble on x86-64 Linux is the x87 extended format of Extended, padded to 16 bytes
-// like it, so values pass between the two as bytes and no bit is lost. Raises ImportError
-// where that is not so.
+// numpy.longdouble on x86-64 Linux is the x87 extended format, padded to 16 bytes, so values
+// pass between it and Extended as their 10 bytes and no bit is lost. The state's rows and the
+// traces are seen from numpy in place, so Extended must also lie in memory as it does (the
+// hardware type is it; the software type keeps the same 10 bytes first in 16). Raises
+// ImportError where that is not so.
+using NumpyLongDouble = long double;
+static_assert(LDBL_MANT_DIG == 64, "the module passes numbers as numpy.longdouble, the x87 format");
+static_assert(sizeof(Extended) == sizeof(NumpyLongDouble));
 void CheckLongDouble();
 
 // A writable numpy view of one row of the state that keeps `owner`, the State, alive.

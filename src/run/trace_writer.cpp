@@ -4,6 +4,7 @@
 #include <span>
 
 #include "model/error.h"
+#include "model/extended_bits.h"
 #include "model/table_columns.h"
 
 namespace tessaline {
@@ -21,9 +22,9 @@ constexpr std::span kTraceColumns =
 // Enough for every extended value: sign, 21 digits, point, exponent.
 constexpr int kSignificantDigits = 21;
 
-void Append(std::string& line, long double value) {
+void Append(std::string& line, Extended value) {
   char digits[48];
-  const auto end = std::to_chars(digits, digits + sizeof digits, value, std::chars_format::general,
+  const auto end = std::to_chars(digits, digits + sizeof digits, WideValue(value), std::chars_format::general,
                                  kSignificantDigits)
                        .ptr;
   line.append(digits, end);
@@ -31,7 +32,7 @@ void Append(std::string& line, long double value) {
 
 }  // namespace
 
-std::string TraceNumber(long double value) {
+std::string TraceNumber(Extended value) {
   std::string text;
   Append(text, value);
   return text;

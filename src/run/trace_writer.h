@@ -49,6 +49,6 @@ class TraceWriter {
 };
 
 // One number as the trace writes it.
-std::string TraceNumber(long double value);
+std::string TraceNumber(Extended value);
 
 }  // namespace tessaline

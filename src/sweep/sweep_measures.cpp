@@ -16,7 +16,7 @@ Cluster ClusterOf(const TaonState& state, int movingCount) {
     const Extended dy = state.CurY[i] - cluster.centreY;
     sum += dx * dx + dy * dy;
   }
-  cluster.spread = std::sqrt(sum / movingCount);
+  cluster.spread = Sqrt(sum / movingCount);
   return cluster;
 }
 
@@ -36,14 +36,14 @@ SweepMeasures MeasuresOf(const TaonState& start, const TaonState& end, int movin
     const Extended dy = last.centreY - first.centreY;
     measures.driftX = dx / time;
     measures.driftY = dy / time;
-    measures.drift = std::sqrt(dx * dx + dy * dy) / time;
+    measures.drift = Sqrt(dx * dx + dy * dy) / time;
   }
   for (Extended v : {measures.centreX, measures.centreY, measures.spread, measures.spread0,
                      measures.drift.value_or(0), measures.driftX.value_or(0),
                      measures.driftY.value_or(0)}) {
     Settle(v);
   }
-  if (const int flags = std::fetestexcept(kFaultFlags)) ThrowFpFault(flags);
+  if (const int flags = RaisedFpFlags(kFaultFlags)) ThrowFpFault(flags);
   return measures;
 }
 

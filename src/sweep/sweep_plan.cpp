@@ -3,11 +3,15 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <cfloat>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <limits>
 
 #include "file/taon_record.h"
 #include "model/error.h"
+#include "model/extended_bits.h"
 #include "model/fp_check.h"
 #include "model/structure.h"
 #include "run/batch_run.h"
@@ -79,11 +83,67 @@ Extended NumberOf(std::string_view text, const std::string& name) {
 
 // The shortest text that reads back as the very same value, in fixed notation from 10^-4 up
 // to 10^precision, as %g would write it.
+#if !defined(TESSALINE_SOFT_EXTENDED)
 std::string ShortestText(Extended value) {
   char digits[64];
   const auto end =
       std::to_chars(digits, digits + sizeof digits, value, std::chars_format::general).ptr;
   return std::string(digits, end);
+}
+#else
+// The software type has no text of its own beyond the table's 15 digits. The long double of
+// WideValue holds every finite Extended exactly, so its correctly rounded digits are the
+// value's: the first count of digits that reads back gives the text. The values are finite and the texts as %g with its default precision 6 writes
+// them: fixed from 10^-4 up to 10^6, the trailing zeros dropped.
+std::string ShortestText(Extended value) {
+  if (!IsFinite(value)) return NumberToText(value, kSeparator);
+  const long double wide = WideValue(value);
+  char text[64];
+  for (int precision = 0;; ++precision) {
+    const auto end = std::to_chars(text, text + sizeof text, wide,
+                                   std::chars_format::scientific, precision).ptr;
+    const std::string scientific(text, end);
+    if (!SameBits(TextToNumber(scientific, kSeparator), value) && precision < 20) continue;
+    const std::size_t e = scientific.find('e');
+    const int exponent = std::stoi(scientific.substr(e + 1));
+    const bool negative = scientific[0] == '-';
+    std::string digits;
+    for (std::size_t k = negative ? 1 : 0; k < e; ++k)
+      if (scientific[k] != '.') digits += scientific[k];
+    while (digits.size() > 1 && digits.back() == '0') digits.pop_back();
+    std::string out = negative ? "-" : "";
+    if (exponent < -4 || exponent >= 6) {
+      out += digits.substr(0, 1);
+      if (digits.size() > 1) out += "." + digits.substr(1);
+      char tail[16];
+      std::snprintf(tail, sizeof tail, "e%c%02d", exponent < 0 ? '-' : '+', std::abs(exponent));
+      return out + tail;
+    }
+    if (exponent < 0) return out + "0." + std::string(-exponent - 1, '0') + digits;
+    if (digits.size() <= static_cast<std::size_t>(exponent) + 1)
+      return out + digits + std::string(exponent + 1 - digits.size(), '0');
+    return out + digits.substr(0, exponent + 1) + "." + digits.substr(exponent + 1);
+  }
+}
+#endif
+
+// 10^n, the Extended nearest it; infinite beyond the largest finite value.
+Extended PowerOfTen(int n) {
+  if (n > std::numeric_limits<Extended>::max_exponent10) return std::numeric_limits<Extended>::infinity();
+  return TextToNumber("1e" + std::to_string(n), kSeparator);
+}
+
+// The step of the 15 significant digits of a nonzero value: 10^(e - 14) for
+// 10^e <= |value| < 10^(e + 1), e found by exact comparisons from a first guess by the binary
+// exponent (log10 2 is about 0.30103).
+Extended StepOfFifteenDigits(Extended value) {
+  const Extended magnitude = Abs(value);
+  if (IsInf(magnitude)) return magnitude;
+  int e = static_cast<int>(std::floor((BitsOf(magnitude).exponent_field() - kExponentBias) * 0.30103));
+  constexpr int kLeastExponent = std::numeric_limits<Extended>::min_exponent10 - 20;
+  while (e > kLeastExponent && magnitude < PowerOfTen(e)) --e;
+  while (magnitude >= PowerOfTen(e + 1)) ++e;
+  return PowerOfTen(e - 14);
 }
 
 bool IsA(const KnobTarget& target) {
@@ -144,7 +204,7 @@ std::vector<KnobValue> RangeValues(const Vary& vary, const std::vector<std::stri
                     std::to_string(kMostRuns) + " runs");
   }
   const Extended width = to - from;
-  if (!std::isfinite(width)) throw PlanError(option + ": the range is too wide for Extended");
+  if (!IsFinite(width)) throw PlanError(option + ": the range is too wide for Extended");
   std::vector<KnobValue> values;
   for (std::int64_t k = 0; k < *count; ++k) {
     Extended value = from;
@@ -333,7 +393,7 @@ RunStart StartOfRun(const SweepPlan& plan, const TaonState& base, std::int64_t r
     for (const Jitter& jitter : plan.jitters) {
       const Extended moved =
           KnobValueIn(state, jitter.target) + JitterOffset(generator.Next(), jitter.eps);
-      if (!std::isfinite(moved)) throw TessalineError(kOverflowMessage);
+      if (!IsFinite(moved)) throw TessalineError(kOverflowMessage);
       SetNumber(state, jitter.target, moved);
     }
   }
@@ -357,10 +417,9 @@ std::optional<std::string> JitterBelowTheDigitsOfA(const SweepPlan& plan, const 
       for (const KnobValue& value : vary.values) values.push_back(value.number);
     }
     for (const Extended value : values) {
-      if (value == 0) continue;
-      // The 15 significant digits of A step by 10^(e - 14) for 10^e <= |A| < 10^(e + 1);
-      // a move below half a step is rounded away.
-      const Extended step = std::pow(10.0L, std::floor(std::log10(std::fabs(value))) - 14);
+      if (value == 0 || IsNan(value)) continue;
+      // A move below half a step of the 15 digits is rounded away.
+      const Extended step = StepOfFifteenDigits(value);
       if (jitter.eps < step / 2) {
         return "--jitter " + jitter.name + "=" + jitter.epsText + ": A has 15 significant digits, " +
                "steps of " + ShortestText(step) + " at " + ShortestText(value) +

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+#include "model/fp_check.h"
 #include "state_bytes.h"
 
 namespace tessaline {
@@ -72,7 +73,7 @@ const struct AwkwardCase {
 
 TEST(TaonRecordTest, EncodeOfDecodeIsIdentityForEveryBitPattern) {
   for (const AwkwardCase& c : kAwkward) {
-    std::feclearexcept(FE_ALL_EXCEPT);
+    ClearFpFlags();
     const Extended value = DecodeExtended(c.bytes.data());
     EXPECT_EQ(Hex(EncodeExtended(value)), Hex(c.bytes)) << c.name;
 
@@ -82,7 +83,7 @@ TEST(TaonRecordTest, EncodeOfDecodeIsIdentityForEveryBitPattern) {
     record.SetDifferent(record.Get(RecordRow::SpeedY, 6));
     EXPECT_EQ(Hex(record.bytes.data() + 550, 10), Hex(c.bytes)) << c.name;
     EXPECT_EQ(Hex(EncodeExtended(record.GetDifferent())), Hex(c.bytes)) << c.name;
-    EXPECT_EQ(std::fetestexcept(FE_ALL_EXCEPT), 0) << c.name << " raised a floating-point flag";
+    EXPECT_EQ(RaisedFpFlags(FE_ALL_EXCEPT), 0) << c.name << " raised a floating-point flag";
   }
 }
 
@@ -127,7 +128,7 @@ TEST(TaonRecordTest, EachNumberLandsAtItsOffset) {
       ASSERT_EQ(record.bytes[k], inside ? minus200[k - c.offset] : 0xAA)
           << "row " << static_cast<int>(c.row) << " taon position " << c.i << " byte " << k;
     }
-    EXPECT_EQ(record.Get(c.row, c.i), -200.0L);
+    EXPECT_EQ(record.Get(c.row, c.i), Extended{-200.0L});
   }
 }
 
@@ -148,7 +149,7 @@ TaonRecord DistinctRecord() {
   TaonRecord record;
   for (int row = 0; row < kRecordRowCount; ++row)
     for (int i = 0; i < kTaonCount; ++i)
-      record.Set(static_cast<RecordRow>(row), i, (row + 1) * 10.0L + i + 0.125L);
+      record.Set(static_cast<RecordRow>(row), i, Extended((row + 1) * 10 + i) + 0.125L);
   record.Set(RecordRow::B, 2, DecodeExtended(Pattern(0x8000'0000'DEAD'BEEF, 0x7FFF).data()));
   record.Set(RecordRow::X, 4, -0.0L);
   record.Set(RecordRow::SpeedY, 1, DecodeExtended(Pattern(1, 0).data()));
@@ -163,9 +164,9 @@ TEST(TaonRecordTest, LoadRecordIntoStateSetsEveryCopyAndNothingElse) {
   state.ScreenY.fill(-5);
   state.StepCount = 42;
   state.Stopped = true;
-  std::feclearexcept(FE_ALL_EXCEPT);
+  ClearFpFlags();
   LoadRecordIntoState(record, state);
-  EXPECT_EQ(std::fetestexcept(FE_ALL_EXCEPT), 0);
+  EXPECT_EQ(RaisedFpFlags(FE_ALL_EXCEPT), 0);
 
   struct Copy {
     const char* name;
@@ -193,7 +194,7 @@ TEST(TaonRecordTest, LoadRecordIntoStateSetsEveryCopyAndNothingElse) {
       EXPECT_EQ(Hex(EncodeExtended(copy.array[i])),
                 Hex(record.bytes.data() + 70 * static_cast<int>(copy.row) + 10 * i, 10))
           << copy.name << " of taon " << i + 1;
-  EXPECT_EQ(state.Different, 0.0005L);
+  EXPECT_EQ(state.Different, Extended{0.0005L});
   EXPECT_EQ(state.ScreenX[3], 5);
   EXPECT_EQ(state.ScreenY[3], -5);
   EXPECT_EQ(state.StepCount, 42);

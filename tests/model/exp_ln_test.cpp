@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <limits>
 #include <iostream>
 #include <random>
 #include <string>
@@ -56,16 +57,53 @@ Extended Portable(Function f, Extended x) {
   return f == Function::Exp ? exp_ln::ExpPortable(x) : exp_ln::LnPortable(x);
 }
 
+// An Extended into MPFR exactly, through its bits: a finite value, an infinity or a NaN.
+void SetExact(mpfr_t v, Extended x) {
+  const ExtendedBits b = BitsOf(x);
+  const int field = b.exponent_field();
+  if (field == kExponentAllOnes) {
+    if (b.significand << 1)
+      mpfr_set_nan(v);
+    else
+      mpfr_set_inf(v, b.negative() ? -1 : 1);
+    return;
+  }
+  static_assert(sizeof(unsigned long) == 8);
+  mpfr_set_ui_2exp(v, b.significand, (field == 0 ? 1 : field) - kExponentBias - 63, MPFR_RNDN);
+  if (b.negative()) mpfr_neg(v, v, MPFR_RNDN);
+}
+
+// A value of at most 64 bits, on the subnormal grid where it is that small, as an Extended.
+Extended ExactOf(const mpfr_t v) {
+  if (mpfr_nan_p(v)) return std::numeric_limits<Extended>::quiet_NaN();
+  const bool negative = mpfr_signbit(v) != 0;
+  if (mpfr_inf_p(v)) return FromBits(negative, kExponentAllOnes, kIntegerBit);
+  if (mpfr_zero_p(v)) return FromBits(negative, 0, 0);
+  const mpfr_exp_t e = mpfr_get_exp(v);  // v = m 2^e, 0.5 <= |m| < 1
+  mpfr_t m;
+  mpfr_init2(m, 64);
+  mpfr_abs(m, v, MPFR_RNDN);
+  mpfr_mul_2si(m, m, 64 - e, MPFR_RNDN);
+  std::uint64_t significand = mpfr_get_ui(m, MPFR_RNDN);
+  mpfr_clear(m);
+  int field = static_cast<int>(e) - 1 + kExponentBias;
+  if (field <= 0) {
+    significand >>= 1 - field;
+    field = 0;
+  }
+  return FromBits(negative, field, significand);
+}
+
 // MPFR's value at 64 bits, rounded to nearest-even once, then put on the subnormal grid.
 Extended Judge(Function f, Extended x) {
   mpfr_set_emin(-16444);  // MPFR's exponents count from 0.5: 2^-16445 is 0.5 * 2^-16444
   mpfr_set_emax(16384);
   mpfr_t v;
   mpfr_init2(v, 64);
-  mpfr_set_ld(v, x, MPFR_RNDN);
+  SetExact(v, x);
   int ternary = f == Function::Exp ? mpfr_exp(v, v, MPFR_RNDN) : mpfr_log(v, v, MPFR_RNDN);
   ternary = mpfr_subnormalize(v, ternary, MPFR_RNDN);
-  const Extended r = mpfr_get_ld(v, MPFR_RNDN);
+  const Extended r = ExactOf(v);
   mpfr_clear(v);
   return r;
 }
@@ -138,8 +176,8 @@ TEST(ExpAgainstMpfr, NearTheOverflowThreshold) {
   for (int k = -20000; k <= 20000; ++k) xs.push_back(Generator::Neighbour(threshold, k));
   for (int i = 0; i < Scaled(40000); ++i) xs.push_back(g.Uniform(11356.0L, 11357.0L));
   ExpectJudged(Function::Exp, xs);
-  EXPECT_TRUE(std::isinf(Exp(Generator::Neighbour(threshold, 1))));
-  EXPECT_FALSE(std::isinf(Exp(threshold)));
+  EXPECT_TRUE(IsInf(Exp(Generator::Neighbour(threshold, 1))));
+  EXPECT_FALSE(IsInf(Exp(threshold)));
 }
 
 // e^x is subnormal for x below ln 2^-16382 = -11355.137, and rounds to 0 below
@@ -321,7 +359,7 @@ TEST(LawArgumentsAgainstMpfr, EveryRecordedExp) {
 double Log2RelativeError(Function f, Extended x, const exp_ln::DoubleDouble& v, int exponent) {
   mpfr_t exact, fast;
   mpfr_inits2(300, exact, fast, static_cast<mpfr_ptr>(nullptr));
-  mpfr_set_ld(exact, x, MPFR_RNDN);
+  SetExact(exact, x);
   if (f == Function::Exp)
     mpfr_exp(exact, exact, MPFR_RNDN);
   else
@@ -446,7 +484,7 @@ TEST(AccuratePath, AloneGivesTheCorrectlyRoundedResult) {
 TEST(AccuratePath, AloneGivesTheCorrectlyRoundedLnNearOne) {
   Generator g(41);
   std::vector<Extended> xs = NearOne(g, 1000, Scaled(20000), -9);
-  for (Extended edge : {1.0L + 0x1p-8L, 1.0L - 0x1p-8L}) {
+  for (const Extended edge : {Extended{1.0L + 0x1p-8L}, Extended{1.0L - 0x1p-8L}}) {
     for (int k = -3; k <= 3; ++k) xs.push_back(Generator::Neighbour(edge, k));
   }
   ExpectAccurateJudged(Function::Ln, xs);
@@ -530,10 +568,10 @@ TEST_P(FlagTable, GivesTheResultBitsAndExactlyTheFaultFlagsOfTheCLibrary) {
   const Extended x = FromBits(ExtendedBits{c.significand, c.sign_exponent});
   const Extended expected = FromBits(ExtendedBits{c.result_significand, c.result_sign_exponent});
   for (auto* function : {&Ours, &Portable}) {
-    std::feclearexcept(FE_ALL_EXCEPT);
+    ClearFpFlags();
     Extended r = function(c.function, x);
     Settle(r);
-    const int flags = std::fetestexcept(kFaultFlags);
+    const int flags = RaisedFpFlags(kFaultFlags);
     const char* path = function == &Ours ? "ours" : "portable";
     EXPECT_EQ(Hex(ValueBytes(r)), Hex(ValueBytes(expected))) << path;
     EXPECT_EQ(flags, c.flags) << path;
@@ -550,10 +588,10 @@ TEST(Flags, NoOrdinaryArgumentRaisesAFault) {
     for (Extended x : PathArguments(f, Scaled(100000), 32)) {
       if (f == Function::Exp && x > 11356.0L) continue;
       for (auto* function : {&Ours, &Portable}) {
-        std::feclearexcept(FE_ALL_EXCEPT);
+        ClearFpFlags();
         Extended r = function(f, x);
         Settle(r);
-        ASSERT_EQ(std::fetestexcept(kFaultFlags), 0)
+        ASSERT_EQ(RaisedFpFlags(kFaultFlags), 0)
             << Describe(f, x) << (function == &Ours ? "" : ", portable");
       }
     }

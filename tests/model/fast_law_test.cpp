@@ -59,15 +59,23 @@ TaonState PresetState(Structure structure) {
 
 // A loaded state with taons in a box where every term of the law shows, and positive B, C and
 // D. With shared_values, the parameters come from a few values, so that many taons share them.
+// Uniform in [low, high], from all 64 bits of one draw.
+struct UniformExtended {
+  Extended low, high;
+  Extended operator()(std::mt19937_64& random) const {
+    return low + (high - low) * (static_cast<Extended>(random()) * 0x1p-64L);
+  }
+};
+
 TaonState RandomState(std::mt19937_64& random, bool shared_values) {
-  std::uniform_real_distribution<Extended> place(-3.0L, 3.0L), strength(-150.0L, 150.0L),
-      radius(0.05L, 3.0L), speed(-2.0L, 2.0L), time_step(0.0001L, 0.005L);
+  const UniformExtended place{-3.0L, 3.0L}, strength{-150.0L, 150.0L}, radius{0.05L, 3.0L},
+      speed{-2.0L, 2.0L}, time_step{0.0001L, 0.005L};
   const Extended pool[] = {0.3L, 0.424L, 1.03L, 2.0L};
   std::uniform_int_distribution<int> pick(0, 3);
   const auto parameter = [&] { return shared_values ? pool[pick(random)] : radius(random); };
   TaonState s;
   for (int i = 0; i < kTaonCount; ++i) {
-    s.A[i] = shared_values ? 100.0L : strength(random);
+    s.A[i] = shared_values ? Extended{100.0L} : strength(random);
     s.B[i] = parameter();
     s.C[i] = parameter();
     s.D[i] = parameter();
@@ -287,7 +295,7 @@ TEST(FastLaw, FaultsGiveTheLiteralMessageAtTheSameStep) {
          s.B[0] = s.B[1] = 0.25L;
          place(s, 0, 0.0L, 0.0L);
          place(s, 1, 1.0L, 0.0L);
-         for (int i = 2; i < kTaonCount; ++i) place(s, i, 40.0L * i, -30.0L);
+         for (int i = 2; i < kTaonCount; ++i) place(s, i, 40.0L * Extended(i), -30.0L);
        },
        "", false},
   };

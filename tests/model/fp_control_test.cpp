@@ -13,6 +13,18 @@ namespace {
 
 using testing::ChangedFpControl;
 
+std::string Changed(const std::string& fault) {
+  return "The floating-point settings were changed: " + fault;
+}
+
+struct Case {
+  const char* name;
+  FpControl control;
+  std::optional<std::string> message;
+};
+
+#if defined(__x86_64__)
+
 constexpr FpControl kStartUp{0x037F, 0x1F80};
 
 constexpr const char* kX87Fault =
@@ -27,16 +39,6 @@ std::string Filled(const char* pattern, const char* hex) {
   text.replace(text.find("%s"), 2, hex);
   return text;
 }
-
-std::string Changed(const std::string& fault) {
-  return "The floating-point settings were changed: " + fault;
-}
-
-struct Case {
-  const char* name;
-  FpControl control;
-  std::optional<std::string> message;
-};
 
 const Case kCases[] = {
     {"StartUp", kStartUp, std::nullopt},
@@ -55,6 +57,41 @@ const Case kCases[] = {
      Changed(Filled(kX87Fault, "027F") + "; " + Filled(kMxcsrFault, "9F80"))},
 };
 
+// Settings under which nothing can trap.
+constexpr FpControl kChanges[] = {{0x077F, 0x1F80}, {0x027F, 0x1F80}, {0x037F, 0x9F80},
+                                  {0x037F, 0x1FC0}, {0x037F, 0x3F80}};
+
+#elif defined(__aarch64__)
+
+std::string FpcrFault(const char* hex) {
+  return Changed(std::string("FPCR is ") + hex +
+                 ", not round to nearest without flush to zero, with every exception "
+                 "untrapped (00000000)");
+}
+
+const Case kCases[] = {
+    {"StartUp", {0}, std::nullopt},
+    // Default NaN and the half-precision flush do not touch the double arithmetic.
+    {"DefaultNaNAndHalfFlush", {0x02080000}, std::nullopt},
+    {"RoundUp", {0x00400000}, FpcrFault("00400000")},
+    {"RoundDown", {0x00800000}, FpcrFault("00800000")},
+    {"RoundTowardZero", {0x00C00000}, FpcrFault("00C00000")},
+    {"FlushToZero", {0x01000000}, FpcrFault("01000000")},
+    {"FlushInputsToZero", {0x00000001}, FpcrFault("00000001")},
+    {"AlternateHandling", {0x00000002}, FpcrFault("00000002")},
+    {"InvalidTrapped", {0x00000100}, FpcrFault("00000100")},
+    {"DivisionByZeroTrapped", {0x00000200}, FpcrFault("00000200")},
+    {"OverflowTrapped", {0x00000400}, FpcrFault("00000400")},
+    {"InputDenormalTrapped", {0x00008000}, FpcrFault("00008000")},
+};
+
+// Settings under which nothing can trap, which every processor keeps as written.
+constexpr FpControl kChanges[] = {{0x00400000}, {0x00C00000}, {0x01000000}};
+
+#endif
+
+#if defined(__x86_64__) || defined(__aarch64__)
+
 class FpControlCase : public ::testing::TestWithParam<Case> {};
 
 TEST_P(FpControlCase, GivesItsMessage) {
@@ -67,10 +104,8 @@ INSTANTIATE_TEST_SUITE_P(Registers, FpControlCase, ::testing::ValuesIn(kCases),
 // The check reads the processor's registers: changed ones are found and named. Only settings
 // under which nothing can trap are loaded.
 TEST(FpControl, FindsTheProcessorsRegistersChanged) {
-  const FpControl changes[] = {{0x077F, 0x1F80}, {0x027F, 0x1F80}, {0x037F, 0x9F80},
-                               {0x037F, 0x1FC0}, {0x037F, 0x3F80}};
-  for (const FpControl changed : changes) {
-    SCOPED_TRACE(std::to_string(changed.x87) + " " + std::to_string(changed.mxcsr));
+  for (const FpControl changed : kChanges) {
+    SCOPED_TRACE(testing::Described(changed));
     std::optional<std::string> fault;
     FpControl read{};
     {
@@ -78,13 +113,19 @@ TEST(FpControl, FindsTheProcessorsRegistersChanged) {
       read = ReadFpControl();
       fault = FpControlFault();
     }
+#if defined(__x86_64__)
     EXPECT_EQ(read.x87 & 0x0F3F, changed.x87 & 0x0F3F);
     EXPECT_EQ(read.mxcsr & 0xFFC0, changed.mxcsr);
+#else
+    EXPECT_EQ(read.fpcr, changed.fpcr);
+#endif
     EXPECT_EQ(fault, FpControlFault(changed));
     ASSERT_TRUE(fault.has_value());
     EXPECT_EQ(FpControlFault(), std::nullopt) << "the settings were not restored";
   }
 }
+
+#endif
 
 }  // namespace
 }  // namespace tessaline

@@ -7,6 +7,7 @@
 #include <cinttypes>
 #include <cstdio>
 #include <string>
+#include <type_traits>
 
 #include "model/literal_step.h"
 #include "model/time_step.h"
@@ -35,6 +36,20 @@ std::string HashText(std::uint64_t hash) {
   char text[32];
   std::snprintf(text, sizeof text, "0x%016" PRIx64 "ull", hash);
   return text;
+}
+
+// The golden results below hold for the build's own Extended: the software type where the
+// build asks for it, which this names in the test's output and its XML report.
+TEST(GoldenRun, ExtendedIsTheBuildsType) {
+#if defined(TESSALINE_SOFT_EXTENDED)
+  constexpr const char* kName = "SoftExtended";
+  EXPECT_TRUE((std::is_same_v<Extended, SoftExtended>));
+#else
+  constexpr const char* kName = "long double";
+  EXPECT_TRUE((std::is_same_v<Extended, long double>));
+#endif
+  std::printf("Extended is %s\n", kName);
+  RecordProperty("Extended", kName);
 }
 
 // The whole state after 2000 steps of the start-up state under ReversibleRotor, from this

@@ -31,10 +31,10 @@ TaonState VariedState() {
   for (int i = 0; i < kTaonCount; ++i) {
     s.CurX[i] = x[i];
     s.CurY[i] = y[i];
-    s.A[i] = 50.0L + 10.0L * i;
-    s.B[i] = 0.3L + 0.05L * i;
-    s.C[i] = 0.424L + 0.01L * i;
-    s.D[i] = 1.03L + 0.1L * i;
+    s.A[i] = 50.0L + 10.0L * Extended(i);
+    s.B[i] = 0.3L + 0.05L * Extended(i);
+    s.C[i] = 0.424L + 0.01L * Extended(i);
+    s.D[i] = 1.03L + 0.1L * Extended(i);
   }
   s.B[6] = 2.718L;
   return s;
@@ -48,7 +48,7 @@ TaonState WorkedExample() {
     s.A[j] = s.B[j] = s.C[j] = s.D[j] = 1.0L;
     if (j >= 2) {
       s.A[j] = 0.0L;
-      s.CurX[j] = 1000.0L * j;
+      s.CurX[j] = 1000.0L * Extended(j);
       s.CurY[j] = -700.0L;
     }
   }
@@ -120,24 +120,25 @@ TEST(InteractionLaw, TermsOfTheWorkedExample) {
   EXPECT_NEAR(static_cast<double>(ExpTerm(1.0L, 1.0L, 1.0L)), -0.0639401803, 5e-11);
   EXPECT_NEAR(static_cast<double>(CoreTerm(0.12L)), 78.16, 5e-3);
   // About -1.2e-880, far below the range of a double: compared as extended values.
-  EXPECT_LT(CoreTerm(1.0L), -1e-881L);
-  EXPECT_GT(CoreTerm(1.0L), -1e-879L);
+  EXPECT_LT(CoreTerm(1.0L), Extended{-1e-881L});
+  EXPECT_GT(CoreTerm(1.0L), Extended{-1e-879L});
 }
 
 // Power is exp(y * ln x) with its roundings, not another way to the same number such as 1/(x*x)
 // for x^-2: the two differ in the last bit here.
 TEST(InteractionLaw, PowerIsExpOfProductWithLogarithm) {
   EXPECT_EQ(ValueBytes(Power(0.09L, -2.0L)), ValueBytes(Exp(Ln(0.09L) * -2.0L)));
-  EXPECT_NE(ValueBytes(Power(0.09L, -2.0L)), ValueBytes(1.0L / (0.09L * 0.09L)));
+  const Extended d = 0.09L;
+  EXPECT_NE(ValueBytes(Power(d, -2.0L)), ValueBytes(1.0L / (d * d)));
 }
 
 TEST(InteractionLaw, ExpTermChangesSignAtFourBAndIsZeroThere) {
   const Extended b = 0.5L;
-  EXPECT_LT(ExpTerm(1.9L, 1.0L, b), 0.0L);
-  EXPECT_GT(ExpTerm(2.1L, 1.0L, b), 0.0L);
-  EXPECT_EQ(ExpTerm(2.0L, 1.0L, b), 0.0L);
-  EXPECT_LT(std::fabs(static_cast<double>(ExpTerm(nextafterl(2.0L, 0.0L), 1.0L, b))), 1e-300);
-  EXPECT_LT(std::fabs(static_cast<double>(ExpTerm(nextafterl(2.0L, 3.0L), 1.0L, b))), 1e-300);
+  EXPECT_LT(ExpTerm(1.9L, 1.0L, b), Extended{0.0L});
+  EXPECT_GT(ExpTerm(2.1L, 1.0L, b), Extended{0.0L});
+  EXPECT_EQ(ExpTerm(2.0L, 1.0L, b), Extended{0.0L});
+  EXPECT_LT(std::fabs(static_cast<double>(ExpTerm(0x1.fffffffffffffffep0L, 1.0L, b))), 1e-300);
+  EXPECT_LT(std::fabs(static_cast<double>(ExpTerm(0x1.0000000000000002p1L, 1.0L, b))), 1e-300);
 }
 
 class EveryLaw : public ::testing::TestWithParam<LawChoice> {};
@@ -154,7 +155,7 @@ TEST_P(EveryLaw, TaonWithZeroAPullsNoOneYetIsPulled) {
     EXPECT_EQ(ForceX(s, i, c.structure, c.form), ForceX(moved, i, c.structure, c.form)) << i;
     EXPECT_EQ(ForceY(s, i, c.structure, c.form), ForceY(moved, i, c.structure, c.form)) << i;
   }
-  EXPECT_NE(ForceX(s, 3, c.structure, c.form), 0.0L);
+  EXPECT_NE(ForceX(s, 3, c.structure, c.form), Extended{0.0L});
 }
 
 TEST_P(EveryLaw, PulledTaonsOwnParametersNeverMatter) {

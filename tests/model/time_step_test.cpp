@@ -32,8 +32,8 @@ TaonState MovingState() {
     s.D[i] = 1.03L;
     s.X[i] = s.CurX[i] = x[i];
     s.Y[i] = s.CurY[i] = y[i];
-    s.CurSpeedX[i] = 0.25L * (i + 1);
-    s.CurSpeedY[i] = -0.125L * (i + 2);
+    s.CurSpeedX[i] = 0.25L * Extended(i + 1);
+    s.CurSpeedY[i] = -0.125L * Extended(i + 2);
   }
   SyncNextFromCur(s);
   s.Different = 0.0005L;
@@ -133,11 +133,11 @@ INSTANTIATE_TEST_SUITE_P(AllStructures, EveryStructure, ::testing::ValuesIn(Stru
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(TimeStep, BrakeFactorsAreTheNearestValues) {
-  EXPECT_EQ(BrakeFactor(HandBrake::Brake1), 1.0L);
-  EXPECT_EQ(BrakeFactor(HandBrake::Brake2), 0.99994999875L);
-  EXPECT_EQ(BrakeFactor(HandBrake::Brake3), 0.999499875L);
-  EXPECT_EQ(BrakeFactor(HandBrake::Brake4), 0.995L);
-  EXPECT_EQ(BrakeFactor(HandBrake::Brake5), 0.949L);
+  EXPECT_EQ(BrakeFactor(HandBrake::Brake1), Extended{1.0L});
+  EXPECT_EQ(BrakeFactor(HandBrake::Brake2), Extended{0.99994999875L});
+  EXPECT_EQ(BrakeFactor(HandBrake::Brake3), Extended{0.999499875L});
+  EXPECT_EQ(BrakeFactor(HandBrake::Brake4), Extended{0.995L});
+  EXPECT_EQ(BrakeFactor(HandBrake::Brake5), Extended{0.949L});
 }
 
 // v' = f*v + F*dt, not f*(v + F*dt); the new position uses the new speed.
@@ -210,7 +210,7 @@ TEST(TimeStep, TwoRunsFromOneStateAreBitIdentical) {
   TaonState other = MovingState();
   other.B[2] = 0.7L;
   for (int n = 0; n < 50; ++n) Step(other, Options(Structure::Rocket, HandBrake::Brake5));
-  std::feraiseexcept(FE_INEXACT | FE_UNDERFLOW);
+  RaiseFpFlags(FE_INEXACT | FE_UNDERFLOW);
   EXPECT_EQ(run(), first);
 }
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cfloat>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
@@ -9,6 +10,8 @@
 #include <string>
 
 #include "state_bytes.h"
+#include "text/number_text.h"
+#include "x87_value.h"
 
 namespace tessaline {
 namespace {
@@ -25,8 +28,13 @@ const Structure kPresetStructures[] = {
 const PresetTable& Preset(Structure structure) { return *PresetFor(structure); }
 std::string NameOf(Structure structure) { return std::string(RuleOf(structure).name); }
 
-// The correctly rounded extended value of a decimal text.
-Extended Decimal(const char* text) { return std::strtold(text, nullptr); }
+// The correctly rounded extended value of a decimal text: the C library's where long double is
+// the x87 format, else the number text's, which reads to nearest too.
+#if LDBL_MANT_DIG == 64
+Extended Decimal(const char* text) { return testing::FromX87(std::strtold(text, nullptr)); }
+#else
+Extended Decimal(const char* text) { return TextToNumber(text, '.'); }
+#endif
 
 using testing::SameBits;
 
@@ -115,7 +123,7 @@ TEST(PresetTablesTest, ParametersAndSpeedsFollowTheirRules) {
     for (int i = 0; i < kTaonCount; ++i) {
       const std::string where = NameOf(structure) + " taon " + std::to_string(i + 1);
       const bool seventh = i == 6;
-      EXPECT_TRUE(table.A[i] == 0.0L || table.A[i] == (heavy_seventh && seventh ? 1000.0L : 100.0L))
+      EXPECT_TRUE(table.A[i] == 0.0L || table.A[i] == (heavy_seventh && seventh ? Extended{1000.0L} : Extended{100.0L}))
           << where;
       EXPECT_TRUE(SameBits(table.B[i], Decimal(heavy_seventh && seventh ? "2.718" : "0.3")))
           << where;
@@ -185,8 +193,8 @@ TEST(PresetTablesTest, DispersibleRotorIsPointSymmetric) {
             << row.name << " of taon " << i + 4;
       }
   }
-  EXPECT_EQ(table.X[6], 0.0L);
-  EXPECT_EQ(table.Y[6], 0.0L);
+  EXPECT_EQ(table.X[6], Extended{0.0L});
+  EXPECT_EQ(table.Y[6], Extended{0.0L});
 }
 
 TEST(PresetTablesTest, RocketPairsStandTheirDistancesApart) {
@@ -200,7 +208,7 @@ TEST(PresetTablesTest, RocketPairsStandTheirDistancesApart) {
   for (const Case& c : cases) {
     const Extended dx = table.X[c.first - 1] - table.X[c.second - 1];
     const Extended dy = table.Y[c.first - 1] - table.Y[c.second - 1];
-    EXPECT_NEAR(static_cast<double>(std::sqrt(dx * dx + dy * dy)), c.distance, 1e-4)
+    EXPECT_NEAR(static_cast<double>(Sqrt(dx * dx + dy * dy)), c.distance, 1e-4)
         << "taons " << c.first << " and " << c.second;
   }
 }
@@ -258,9 +266,9 @@ TEST(PresetTablesTest, LoadOverwritesEveryNumberAndNothingElse) {
 TEST(PresetTablesTest, LoadingAnotherPresetLeavesNothingOfThePrevious) {
   TaonState state;
   LoadPresetIntoState(Preset(Structure::Sling1), state);
-  EXPECT_EQ(state.A[3], 0.0L);
+  EXPECT_EQ(state.A[3], Extended{0.0L});
   LoadPresetIntoState(Preset(Structure::ReversibleRotor), state);
-  for (int i = 3; i < 6; ++i) EXPECT_EQ(state.A[i], 100.0L) << "taon " << i + 1;
+  for (int i = 3; i < 6; ++i) EXPECT_EQ(state.A[i], Extended{100.0L}) << "taon " << i + 1;
   EXPECT_TRUE(SameBits(state.CurX[3], Decimal("-1.454")));
   EXPECT_TRUE(SameBits(state.NextX[4], Decimal("-1.414")));
   EXPECT_TRUE(SameBits(state.X[5], Decimal("-1.798")));

@@ -20,7 +20,7 @@ TaonState MixedState() {
   TaonState state;
   int k = 1;
   for (auto array : testing::kAllArrays) {
-    for (int i = 0; i < kTaonCount; ++i) (state.*array)[i] = k * 100.0L + i;
+    for (int i = 0; i < kTaonCount; ++i) (state.*array)[i] = Extended(k * 100 + i);
     ++k;
   }
   state.Different = 0.125L;
@@ -30,7 +30,7 @@ TaonState MixedState() {
 
 // What the table shows: numbers unlike any of the state's.
 Extended Shown(int taon, TaonQuantity quantity) {
-  return -(static_cast<int>(quantity) + 1) - taon / 8.0L;
+  return -(static_cast<int>(quantity) + 1) - Extended(taon) / 8.0L;
 }
 
 TEST(CommitRefresh, TakesTheShownPositionsAndSpeedsIntoTheRecordAndTheStatesOwnIntoTheLaw) {
@@ -38,7 +38,7 @@ TEST(CommitRefresh, TakesTheShownPositionsAndSpeedsIntoTheRecordAndTheStatesOwnI
   const TaonState before = state;
   TaonRecord record;
   record.bytes[575] = 0x5a;  // an unused byte
-  CommitRefresh(state, {Shown, [] { return 0.0005L; }}, record);
+  CommitRefresh(state, {Shown, []() -> Extended { return 0.0005L; }}, record);
 
   EXPECT_TRUE(SameBits(state.Different, 0.0005L));
   EXPECT_EQ(state.StepCount, 0);
@@ -90,7 +90,7 @@ TEST(CommitRefresh, AReadThatFailsChangesNothing) {
                                throw TessalineError("'x' is not a valid floating point value");
                              return Shown(taon, quantity);
                            },
-                           [&c] {
+                           [&c]() -> Extended {
                              if (c.taon < 0)
                                throw TessalineError("'x' is not a valid floating point value");
                              return 0.0005L;

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cfloat>
 #include <cmath>
 #include <cstdlib>
 #include <sstream>
@@ -19,6 +20,8 @@
 #include "error_message.h"
 #include "run_support.h"
 #include "state_bytes.h"
+#include "text/number_text.h"
+#include "x87_value.h"
 
 namespace tessaline {
 namespace {
@@ -28,6 +31,16 @@ using testing::MessageOf;
 using testing::ScratchFolder;
 using testing::StateBytes;
 using testing::ValueBytes;
+
+// A decimal as an independent reader takes it: the C library's where long double is the x87
+// format, else the number text's (the texts here have a decimal point).
+Extended Reading(const char* text) {
+#if LDBL_MANT_DIG == 64
+  return testing::FromX87(std::strtold(text, nullptr));
+#else
+  return TextToNumber(text, '.');
+#endif
+}
 
 RunOptions Parsed(const std::vector<std::string>& arguments) {
   std::vector<const char*> argv{"tessaline-run"};
@@ -120,13 +133,13 @@ TEST(BatchRun, FileStartsWhereOpenLeavesTheModel) {
   TaonRecord record;
   for (int i = 0; i < kTaonCount; ++i) {
     record.Set(RecordRow::A, i, a[i].stored);
-    record.Set(RecordRow::B, i, 0.3L + i / 7.0L);
-    record.Set(RecordRow::C, i, 0.424L + i / 3.0L);
-    record.Set(RecordRow::D, i, 2.0L / (i + 3));
-    record.Set(RecordRow::X, i, -4.0L + i / 9.0L);
-    record.Set(RecordRow::Y, i, 1.0L / (i + 11));
-    record.Set(RecordRow::SpeedX, i, i / 13.0L);
-    record.Set(RecordRow::SpeedY, i, -i / 17.0L);
+    record.Set(RecordRow::B, i, 0.3L + Extended(i) / 7.0L);
+    record.Set(RecordRow::C, i, 0.424L + Extended(i) / 3.0L);
+    record.Set(RecordRow::D, i, 2.0L / Extended(i + 3));
+    record.Set(RecordRow::X, i, -4.0L + Extended(i) / 9.0L);
+    record.Set(RecordRow::Y, i, 1.0L / Extended(i + 11));
+    record.Set(RecordRow::SpeedX, i, Extended(i) / 13.0L);
+    record.Set(RecordRow::SpeedY, i, Extended(-i) / 17.0L);
   }
   record.SetDifferent(1.0L / 3000);
   ScratchFolder folder;
@@ -143,7 +156,7 @@ TEST(BatchRun, FileStartsWhereOpenLeavesTheModel) {
     LoadRecordIntoState(record, opened);
     for (int i = 0; i < kTaonCount; ++i) {
       SCOPED_TRACE("taon " + std::to_string(i + 1));
-      EXPECT_EQ(Hex(ValueBytes(start.A[i])), Hex(ValueBytes(std::strtold(a[i].shown, nullptr))));
+      EXPECT_EQ(Hex(ValueBytes(start.A[i])), Hex(ValueBytes(Reading(a[i].shown))));
       opened.A[i] = start.A[i];
     }
     EXPECT_EQ(StateBytes(start), StateBytes(opened));
@@ -188,7 +201,14 @@ TEST(BatchRun, ChangedFloatingPointSettingsRunNothing) {
   ScratchFolder folder;
   const RunOptions options =
       Parsed({"--preset", "Rocket", "--steps", "10", "--out", folder.Path("never.tess")});
+#if defined(__x86_64__)
   const FpControl changed{0x027F, 0x1F80};
+#elif defined(__aarch64__)
+  const FpControl changed{0x00C00000};
+#else
+  GTEST_SKIP() << "no floating-point settings are checked on this processor";
+  const FpControl changed{};
+#endif
   QuietRun run;
   BatchResult result;
   {
@@ -249,7 +269,7 @@ TEST(BatchRun, TraceReadsBackToTheStatesOfTheRun) {
     std::size_t k = 0;
     for (; std::getline(fields, field, ','); ++k) {
       ASSERT_LT(k, wanted.size());
-      EXPECT_EQ(Hex(ValueBytes(std::strtold(field.c_str(), nullptr))), Hex(ValueBytes(wanted[k])))
+      EXPECT_EQ(Hex(ValueBytes(Reading(field.c_str()))), Hex(ValueBytes(wanted[k])))
           << "column " << k << ": " << field;
     }
     EXPECT_EQ(k, wanted.size());

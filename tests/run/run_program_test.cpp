@@ -405,7 +405,7 @@ TEST(RunProgram, APlotThatFailsAfterAStepKeepsTheStateOfThatStep) {
   Step(stepped, rocket);
   const TaonRecord out = ReadTaonFile(folder.Path("out.tess"));
   EXPECT_EQ(out.bytes, RecordOfState(stepped).bytes);
-  EXPECT_GT(out.Get(RecordRow::X, 0), 5e18L);  // beyond the 64-bit range at Sc1
+  EXPECT_GT(out.Get(RecordRow::X, 0), Extended{5e18L});  // beyond the 64-bit range at Sc1
 }
 
 // ---- The picture ----

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string>
+
 #include "model/fp_check.h"
 
 namespace tessaline::testing {
@@ -14,12 +16,27 @@ class ChangedFpControl {
   ChangedFpControl& operator=(const ChangedFpControl&) = delete;
 
  private:
-  static void Load(FpControl control) {
+  static void Load([[maybe_unused]] FpControl control) {
+#if defined(__x86_64__)
     asm volatile("fldcw %0" : : "m"(control.x87) : "memory");
     asm volatile("ldmxcsr %0" : : "m"(control.mxcsr) : "memory");
+#elif defined(__aarch64__)
+    asm volatile("msr fpcr, %0" : : "r"(control.fpcr) : "memory");
+#endif
   }
 
   FpControl before_;
 };
+
+// The registers in hexadecimal, for a test's trace.
+inline std::string Described([[maybe_unused]] FpControl control) {
+#if defined(__x86_64__)
+  return std::to_string(control.x87) + " " + std::to_string(control.mxcsr);
+#elif defined(__aarch64__)
+  return std::to_string(control.fpcr);
+#else
+  return "";
+#endif
+}
 
 }  // namespace tessaline::testing

@@ -1,14 +1,15 @@
 #include "state_bytes.h"
 
 #include <cstdio>
-#include <cstring>
+
+#include "model/extended_bits.h"
 
 namespace tessaline::testing {
 
 std::string ValueBytes(Extended value) {
-  char bytes[10];
-  std::memcpy(bytes, &value, sizeof bytes);
-  return std::string(bytes, sizeof bytes);
+  unsigned char bytes[kExtendedValueBytes];
+  StoreBytes(value, bytes);
+  return std::string(reinterpret_cast<const char*>(bytes), sizeof bytes);
 }
 
 std::string StateBytes(const TaonState& s) {
@@ -31,8 +32,6 @@ std::uint64_t StateHash(const TaonState& state) {
   }
   return hash;
 }
-
-bool SameBits(Extended a, Extended b) { return ValueBytes(a) == ValueBytes(b); }
 
 std::string Hex(const std::uint8_t* bytes, std::size_t size) {
   std::string out;

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "model/extended.h"
+#include "model/extended_bits.h"
 #include "model/taon_state.h"
 
 namespace tessaline::testing {
@@ -17,7 +18,7 @@ inline constexpr TaonArray TaonState::*kAllArrays[] = {
     &TaonState::NextSpeedX, &TaonState::NextSpeedY,
 };
 
-// The 10 value bytes of one number (the 6 padding bytes of a long double are left out).
+// The 10 bytes of one number as a record holds them.
 std::string ValueBytes(Extended value);
 
 // Every number of the state as its value bytes, then the screen offsets, the count and the
@@ -28,7 +29,7 @@ std::string StateBytes(const TaonState& state);
 std::uint64_t StateHash(const TaonState& state);
 
 // Equal as bit patterns, which also holds for NaNs and tells the zeros apart.
-bool SameBits(Extended a, Extended b);
+using tessaline::SameBits;
 
 // "3B DF 4F ..." for messages.
 std::string Hex(const std::uint8_t* bytes, std::size_t size);

@@ -75,7 +75,7 @@ TaonRecord GridStart(int run) {
   LoadPresetIntoState(*PresetFor(Structure::Rocket), state);
   TaonRecord record = RecordOfState(state);
   record.Set(RecordRow::B, 2, TextToNumber(run / 4 == 0 ? "0.3" : "0.5", '.'));
-  record.Set(RecordRow::SpeedY, 1, run / 2 % 2 == 0 ? 0.0L : 0.2L);
+  record.Set(RecordRow::SpeedY, 1, run / 2 % 2 == 0 ? Extended{0.0L} : Extended{0.2L});
   return record;
 }
 
@@ -94,12 +94,12 @@ std::vector<std::string> MeasureTexts(const TaonState& first, const TaonState& l
     for (int i = 0; i < moving; ++i) {
       sum += (s.CurX[i] - cx) * (s.CurX[i] - cx) + (s.CurY[i] - cy) * (s.CurY[i] - cy);
     }
-    return std::sqrt(sum / moving);
+    return Sqrt(sum / moving);
   };
   const Extended dx = centre(last.CurX) - centre(first.CurX);
   const Extended dy = centre(last.CurY) - centre(first.CurY);
   return {TraceNumber(centre(last.CurX)), TraceNumber(centre(last.CurY)),
-          TraceNumber(std::sqrt(dx * dx + dy * dy) / time), TraceNumber(dx / time),
+          TraceNumber(Sqrt(dx * dx + dy * dy) / time), TraceNumber(dx / time),
           TraceNumber(dy / time), TraceNumber(spread(last)), TraceNumber(spread(first))};
 }
 

@@ -15,7 +15,10 @@
 #include <string_view>
 
 #include "model/error.h"
+#include "model/extended_bits.h"
 #include "error_message.h"
+#include "hardware_extended.h"
+#include "state_bytes.h"
 
 namespace tessaline {
 namespace {
@@ -23,6 +26,7 @@ namespace {
 using namespace std::string_view_literals;
 using Limits = std::numeric_limits<Extended>;
 using testing::MessageOf;
+using testing::SameBits;
 
 constexpr char kSeparators[] = {',', '.'};
 
@@ -43,14 +47,20 @@ std::string WithSeparator(std::string_view comma_text, char separator) {
 }
 
 Extended FromBits(std::uint16_t sign_exponent, std::uint64_t significand) {
-  Extended value = 0.0L;
-  std::memcpy(&value, &significand, sizeof significand);
-  std::memcpy(reinterpret_cast<unsigned char*>(&value) + 8, &sign_exponent, sizeof sign_exponent);
-  return value;
+  return tessaline::FromBits(ExtendedBits{significand, sign_exponent});
 }
 
-// The value nearest to a C-syntax decimal text, as the C library reads it.
-Extended ReferenceValue(const char* text) { return std::strtold(text, nullptr); }
+// 1e-4940, a subnormal, by its fields as the compiler rounds the literal on x86-64: a literal
+// of a subnormal does not convert where long double is wider than the x87 format.
+Extended Subnormal1EMinus4940() { return FromBits(0x0000, 0x0000000663278E62); }
+
+// The neighbour towards zero of a value whose significand is not a power of two, from its
+// fields, so that it means the same with any long double.
+Extended OneBelow(Extended value) {
+  ExtendedBits bits = BitsOf(value);
+  --bits.significand;
+  return tessaline::FromBits(bits);
+}
 
 struct ShownCase {
   Extended value;
@@ -98,14 +108,17 @@ TEST(NumberToText, RoundsAnExactHalfUpAndJustBelowHalfDown) {
       {12345678901234.25L, "12345678901234,3"},
       {123456789012346500000.0L, "1,23456789012347E20"},
       {999999999999999.5L, "1E15"},
-      {std::nextafter(100000000000000.5L, 0.0L), "100000000000000"},
-      {std::nextafter(-100000000000002.5L, 0.0L), "-100000000000002"},
+      {OneBelow(100000000000000.5L), "100000000000000"},
+      {OneBelow(-100000000000002.5L), "-100000000000002"},
   };
-  for (const ShownCase& c : cases) EXPECT_EQ(NumberToText(c.value, ','), c.comma_text);
+  for (const char separator : kSeparators) {
+    for (const ShownCase& c : cases) {
+      EXPECT_EQ(NumberToText(c.value, separator), WithSeparator(c.comma_text, separator));
+    }
+  }
 }
 
 TEST(NumberToText, WritesSpecialValuesAndZeroForSubnormals) {
-  const Extended nan = Limits::quiet_NaN();
   const ShownCase cases[] = {
       {0.0L, "0"},
       {-0.0L, "0"},
@@ -114,15 +127,19 @@ TEST(NumberToText, WritesSpecialValuesAndZeroForSubnormals) {
       {Limits::min() - Limits::denorm_min(), "0"},
       {Limits::infinity(), "INF"},
       {-Limits::infinity(), "-INF"},
-      {nan, "NAN"},
-      {std::copysign(nan, -1.0L), "NAN"},
+      {Limits::quiet_NaN(), "NAN"},
+      {FromBits(0xFFFF, 0xC000000000000000), "NAN"},
       // Encodings that only a file can bring: an unnormal and a pseudo-infinity are
       // invalid operands; a pseudo-denormal has the value of the smallest normal number.
       {FromBits(0x3FFF, 0x4000000000000000), "NAN"},
       {FromBits(0x7FFF, 0), "NAN"},
       {FromBits(0x8000, 0x8000000000000000), "-3,36210314311209E-4932"},
   };
-  for (const ShownCase& c : cases) EXPECT_EQ(NumberToText(c.value, ','), c.comma_text);
+  for (const char separator : kSeparators) {
+    for (const ShownCase& c : cases) {
+      EXPECT_EQ(NumberToText(c.value, separator), WithSeparator(c.comma_text, separator));
+    }
+  }
 }
 
 struct ReadCase {
@@ -150,7 +167,7 @@ TEST(TextToNumber, ReadsTheNumberSyntax) {
       {"-0,0E5", -0.0L},
       {"1E4932", 1e4932L},
       {"-1,18973149535723E4932", -1.18973149535723e4932L},
-      {"1E-4940", 1e-4940L},  // subnormal, rounded by the compiler
+      {"1E-4940", Subnormal1EMinus4940()},
       {"1E-5000", 0.0L},
       {"0E99999999999999999999999", 0.0L},
       {"1E-99999999999999999999999", 0.0L},
@@ -161,11 +178,12 @@ TEST(TextToNumber, ReadsTheNumberSyntax) {
       const std::string text = WithSeparator(c.comma_text, separator);
       SCOPED_TRACE("text '" + text + "'");
       const Extended value = TextToNumber(text, separator);
-      EXPECT_EQ(value, c.value);
-      EXPECT_EQ(std::signbit(value), std::signbit(c.value));
+      EXPECT_TRUE(SameBits(value, c.value));
     }
   }
-  EXPECT_EQ(std::fpclassify(TextToNumber("1E-4940", ',')), FP_SUBNORMAL);
+  const ExtendedBits subnormal = BitsOf(TextToNumber("1E-4940", ','));
+  EXPECT_EQ(subnormal.exponent_field(), 0);
+  EXPECT_NE(subnormal.significand, 0u);
 }
 
 TEST(TextToNumber, RefusesEverythingElseWithTheWholeText) {
@@ -236,7 +254,7 @@ TEST(TextToNumber, ReadsLongTextsExactly) {
   const std::string halfway = "1,0000000000000000000542101086242752217003726400434970855712890625";
   const std::string just_below =
       "1,0000000000000000000542101086242752217003726400434970855712890624";
-  const Extended after_one = std::nextafter(1.0L, 2.0L);
+  const Extended after_one = FromBits(0x3FFF, 0x8000000000000001);
   const struct {
     std::string text;
     Extended value;
@@ -248,7 +266,11 @@ TEST(TextToNumber, ReadsLongTextsExactly) {
       {"1" + std::string(30000, '0') + "E-30000", 1.0L},
       {std::string(100000, ' ') + "-3" + std::string(100000, ' '), -3.0L},
   };
-  for (const auto& c : cases) EXPECT_EQ(TextToNumber(c.text, ','), c.value);
+  for (const char separator : kSeparators) {
+    for (const auto& c : cases) {
+      EXPECT_EQ(TextToNumber(WithSeparator(c.text, separator), separator), c.value);
+    }
+  }
   EXPECT_THROW(TextToNumber(std::string(100000, '9'), ','), TessalineError);
   EXPECT_THROW(TextToNumber(std::string(100000, '1') + "\t", ','), TessalineError);
 }
@@ -265,15 +287,23 @@ TEST(NumberTextRoundTrip, ReadsBackTheValueRoundedToFifteenDigits) {
   std::uniform_int_distribution<int> binary_exponent(-16300, 16300);
   for (int k = 0; k < 2000; ++k) {
     const std::uint64_t significand = random() | (std::uint64_t{1} << 63);
-    Extended value = std::ldexp(static_cast<Extended>(significand), binary_exponent(random) - 63);
-    if (k % 2 == 1) value = -value;
-    char reference_text[64];
-    std::snprintf(reference_text, sizeof reference_text, "%.14Le", value);
-    const Extended expected = ReferenceValue(reference_text);
+    const int field = binary_exponent(random) + kExponentBias;
+    const Extended value = FromBits(static_cast<std::uint16_t>((k % 2 == 1 ? 0x8000 : 0) | field),
+                                    significand);
     for (const char separator : kSeparators) {
       const std::string shown = NumberToText(value, separator);
-      SCOPED_TRACE("shown '" + shown + "', reference " + reference_text);
-      EXPECT_EQ(TextToNumber(shown, separator), expected);
+      const Extended read = TextToNumber(shown, separator);
+      SCOPED_TRACE("shown '" + shown + "'");
+      // Read back, the rounded value shows the same text.
+      EXPECT_EQ(NumberToText(read, separator), shown);
+#if TESSALINE_HARDWARE_X87
+      char reference_text[64];
+      std::snprintf(reference_text, sizeof reference_text, "%.14Le",
+                    testing::HardwareValue(BitsOf(value)));
+      const Extended expected =
+          tessaline::FromBits(testing::HardwareBits(std::strtold(reference_text, nullptr)));
+      EXPECT_TRUE(SameBits(read, expected)) << "reference " << reference_text;
+#endif
     }
   }
 }
@@ -293,14 +323,14 @@ TEST(NumberTextEnvironment, KeepsTheCallersFlagsAndRoundingMode) {
   const Extended subnormal = TextToNumber("1E-4940", ',');
   const Extended tenth = TextToNumber("0,1", ',');
   const std::string shown_half = NumberToText(100000000000000.5L, ',');
-  const std::string shown_below = NumberToText(std::nextafter(100000000000000.5L, 0.0L), ',');
+  const std::string shown_below = NumberToText(OneBelow(100000000000000.5L), ',');
   const int flags = std::fetestexcept(FE_ALL_EXCEPT);
   const int rounding = std::fegetround();
   std::fesetround(FE_TONEAREST);
   std::feclearexcept(FE_ALL_EXCEPT);
 
   EXPECT_TRUE(too_large_refused);
-  EXPECT_EQ(subnormal, 1e-4940L);
+  EXPECT_EQ(subnormal, Subnormal1EMinus4940());
   EXPECT_EQ(tenth, 0.1L);
   EXPECT_EQ(shown_half, "100000000000001");
   EXPECT_EQ(shown_below, "100000000000000");

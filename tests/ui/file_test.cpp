@@ -46,7 +46,7 @@ class FileTest : public FormTest {
     TaonRecord record;
     for (int row = 0; row < kRecordRowCount; ++row) {
       for (int i = 0; i < kTaonCount; ++i) {
-        record.Set(static_cast<RecordRow>(row), i, (row + 1) * 10.0L + (i + 1) / 3.0L);
+        record.Set(static_cast<RecordRow>(row), i, Extended((row + 1) * 10) + Extended(i + 1) / 3.0L);
       }
     }
     record.SetDifferent(1.0L / 1024);
@@ -133,7 +133,7 @@ TEST_P(OpenThenSave, SavesTheFirst576BytesOfTheFileOpened) {
   const TaonRecord record = OddRecord();
   const bool fromTable = QString::fromLatin1(GetParam()) == "TableOfData";
   const auto shown = [&](Extended v) { return TextToNumber(NumberToText(v, '.'), '.'); };
-  EXPECT_EQ(State().A[0], 10.3333333333333L);  // 10 + 1/3 as the table shows it, 15 digits
+  EXPECT_EQ(State().A[0], Extended{10.3333333333333L});  // 10 + 1/3 as the table shows it, 15 digits
   for (int i = 0; i < kTaonCount; ++i) {
     // The plot reads A back from the table; the table's load reads every number back.
     EXPECT_TRUE(SameBits(State().A[i], shown(record.Get(RecordRow::A, i)))) << i;
@@ -243,7 +243,7 @@ TEST_F(FileTest, AnInfinityInTheBRowStopsOnlyTheTablesLoad) {
     EXPECT_EQ(services.errors,
               table ? QStringList{"'INF' is not a valid floating point value."} : QStringList{});
     EXPECT_EQ(Edit("EditB", 2)->text(), "INF");
-    EXPECT_TRUE(std::isinf(State().B[1]));
+    EXPECT_TRUE(IsInf(State().B[1]));
     EXPECT_TRUE(SameBits(State().Different, record.GetDifferent()));  // not the preset's
     EXPECT_EQ(form->fileRecord().bytes, record.bytes);
   }
@@ -278,7 +278,7 @@ TEST_F(FileTest, EveryFilledEditShowsTheStartOfItsText) {
   for (int row = 0; row < kRecordRowCount; ++row) {
     for (int i = 0; i < kTaonCount; ++i)
       record.Set(static_cast<RecordRow>(row), i,
-                 -(0.20540736182337L + row * 55.1378369893569L + i));
+                 -(0.20540736182337L + Extended(row) * 55.1378369893569L + i));
   }
   record.SetDifferent(-0.000512345678901234L);
   Write(PathFor("long.tess"), BytesOfRecord(record));

@@ -20,9 +20,16 @@ TEST(WindowStartUp, SettingsThatHoldShowNoBox) {
 }
 
 TEST(WindowStartUp, ChangedSettingsShowTheErrorBox) {
+#if defined(__x86_64__)
   const FpControl changes[] = {{0x0B7F, 0x1F80}, {0x037F, 0x9FC0}};
+#elif defined(__aarch64__)
+  const FpControl changes[] = {{0x00800000}, {0x01000000}};
+#else
+  GTEST_SKIP() << "no floating-point settings are checked on this processor";
+  const FpControl changes[] = {{}};
+#endif
   for (const FpControl changed : changes) {
-    SCOPED_TRACE(std::to_string(changed.x87) + " " + std::to_string(changed.mxcsr));
+    SCOPED_TRACE(Described(changed));
     FakeServices services;
     bool ready = true;
     {

@@ -98,11 +98,11 @@ TEST_F(PlotTest, ABadAEditStopsThePlotBeforeAnyPixelAndItsErrorIsNotRepeatedByRe
   Edit("EditA", 3)->setText("1,2.3");
   Edit("EditA", 4)->setText("9");
   const Extended a4 = State().A[3];
-  ASSERT_NE(a4, 9.0L);
+  ASSERT_NE(a4, Extended{9.0L});
   Activate();
   EXPECT_EQ(services.errors, QStringList{"'1,2.3' is not a valid floating point value."});
   EXPECT_EQ(LitPixels(), 0);
-  EXPECT_EQ(State().A[1], 7.0L);  // the A read before the bad one is kept
+  EXPECT_EQ(State().A[1], Extended{7.0L});  // the A read before the bad one is kept
   EXPECT_EQ(State().A[3], a4);    // and the one after is not read
   EXPECT_EQ(State().ScreenX[0], 26);         // taon 1's offsets came before the first read
   EXPECT_EQ(State().ScreenX[2], -52000000);  // taon 3's still those of the last plot, at Sc1

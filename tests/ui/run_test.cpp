@@ -158,7 +158,7 @@ TEST_F(RunTest, ZeroTypedIntoAnAEditBlackensThatTaonFromTheNextPlot) {
     }
     return typedAt >= 0 && State().StepCount >= typedAt + 3;
   });
-  EXPECT_EQ(State().A[4], 0.0L);
+  EXPECT_EQ(State().A[4], Extended{0.0L});
   const auto pixelOf = [&](int i) {
     return Field().pixel(260 + State().ScreenX[i], 260 + State().ScreenY[i]);
   };
