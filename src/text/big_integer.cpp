@@ -2,6 +2,7 @@
 
 #include <bit>
 #include <cstddef>
+#include <utility>
 
 namespace tessaline {
 namespace {
@@ -16,6 +17,8 @@ constexpr std::uint64_t kFiveToThe27 = 7450580596923828125ULL;
 BigInteger::BigInteger(std::uint64_t value) {
   if (value != 0) limbs_.push_back(value);
 }
+
+BigInteger::BigInteger(std::vector<std::uint64_t> limbs) : limbs_(std::move(limbs)) { Trim(); }
 
 int BigInteger::BitLength() const {
   if (limbs_.empty()) return 0;
