@@ -9,6 +9,7 @@
 // runs a long campaign over every core.
 
 #include "model/soft_extended.h"
+#include "soft_extended_stream.h"
 
 #include <gtest/gtest.h>
 
@@ -32,6 +33,15 @@
 namespace tessaline {
 namespace {
 
+using soft_extended_testing::GoldenStreamHash;
+using soft_extended_testing::kGoldenHash;
+using soft_extended_testing::kLiteralBits;
+using soft_extended_testing::LiteralBits;
+using soft_extended_testing::Random;
+using soft_extended_testing::RandomOperand;
+using soft_extended_testing::RandomSignificand;
+using soft_extended_testing::SoftMachine;
+
 #if defined(__SANITIZE_ADDRESS__)
 constexpr std::uint64_t kCountDivisor = 16;  // the sanitizers' build is many times slower
 #else
@@ -41,7 +51,7 @@ constexpr std::uint64_t kCountDivisor = 1;
 constexpr int kX87Faults = FE_INVALID | FE_DIVBYZERO | FE_OVERFLOW;  // also the x87 status bits
 constexpr int kMaxReported = 12;
 // Random cases per test in CI; the campaign gives many more.
-constexpr std::uint64_t kDefaultCount = 10000000;
+constexpr std::uint64_t kDefaultCount = 13000000;
 
 std::uint64_t EnvNumber(const char* name, std::uint64_t fallback) {
   const char* text = std::getenv(name);
@@ -249,71 +259,6 @@ std::vector<SoftExtended> EdgeOperands() {
     all.push_back(-x);
   }
   return all;
-}
-
-// SplitMix64: fast, and every seed gives its own stream.
-class Random {
- public:
-  explicit Random(std::uint64_t seed) : state_(seed) {}
-  std::uint64_t Next() {
-    std::uint64_t z = (state_ += 0x9E3779B97F4A7C15ULL);
-    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ULL;
-    z = (z ^ (z >> 27)) * 0x94D049BB133111EBULL;
-    return z ^ (z >> 31);
-  }
-  int Below(int n) { return static_cast<int>(Next() % static_cast<std::uint64_t>(n)); }
-
- private:
-  std::uint64_t state_;
-};
-
-// Significands with long runs of equal bits make exact and halfway results common.
-std::uint64_t RandomSignificand(Random& random) {
-  switch (random.Below(4)) {
-    case 0: {
-      const std::uint64_t top = random.Next() | (1ULL << 63);
-      return top & ~((1ULL << random.Below(64)) - 1);
-    }
-    case 1: {
-      const std::uint64_t runs = random.Next() & random.Next() & random.Next();
-      return runs | (1ULL << 63);
-    }
-    case 2:
-      return (1ULL << 63) | ~((1ULL << random.Below(64)) - 1) | (random.Next() & 0xF);
-    default:
-      return random.Next() | (1ULL << 63);
-  }
-}
-
-// Exponent fields where something happens: around 1, the subnormals, overflow, and the
-// middles of the range whose sums or differences make a product or quotient overflow or
-// become tiny.
-int RandomExponent(Random& random) {
-  switch (random.Below(8)) {
-    case 0:
-      return random.Below(0x8000);
-    case 1:
-      return random.Below(70);
-    case 2:
-      return 0x7FFF - random.Below(70);
-    case 3:
-      return 0x1FFF + random.Below(140) - 70;
-    case 4:
-      return 0x5FFF + random.Below(140) - 70;
-    default:
-      return 0x3FFF + random.Below(140) - 70;
-  }
-}
-
-SoftExtended RandomOperand(Random& random) {
-  const auto sign = static_cast<std::uint16_t>(random.Below(2) ? 0x8000 : 0);
-  int e = RandomExponent(random);
-  std::uint64_t m = RandomSignificand(random);
-  const int odd = random.Below(64);
-  if (odd == 0) m &= ~(1ULL << 63);  // unnormals, and subnormals at exponent 0
-  if (odd == 1) e = 0;
-  if (odd == 2 && e == 0) m |= 1ULL << 63;  // pseudo-denormals
-  return F(static_cast<std::uint16_t>(sign | e), m);
 }
 
 // The second operand of a pair near the first: close exponents make cancellation, carries
@@ -784,6 +729,20 @@ TEST(SoftExtendedX87Reference, AgreesWithCompiledExpressionsAndCfenv) {
       ++differences;
       ADD_FAILURE() << "integer(" << Hex(a) << ")";
     }
+    // The unsigned conversions, where C++ defines them: below 2^64 and 2^32.
+    if (std::isfinite(va) && va > -1.0L && va < 0x1p64L) {
+      ClearSoftFlags();
+      const auto soft = static_cast<unsigned long long>(a);
+      const int soft_flags = SoftFlags();
+      if (soft != static_cast<unsigned long long>(va) || soft_flags != 0) {
+        ++differences;
+        ADD_FAILURE() << "unsigned long long(" << Hex(a) << ")";
+      }
+      if (va < 0x1p32L && static_cast<unsigned>(a) != static_cast<unsigned>(va)) {
+        ++differences;
+        ADD_FAILURE() << "unsigned(" << Hex(a) << ")";
+      }
+    }
     // GCC compiles == to fucomi and the order comparisons to fcomi, whatever the operands.
     const X87Order quiet = HardCompare<false>(va, vb);
     const X87Order signalling = HardCompare<true>(va, vb);
@@ -825,37 +784,72 @@ TEST(SoftExtendedX87Reference, SubtractionAndDivisionTakeTheirOperandsInOrder) {
 
 // ---- Literals, limits, classification, flags. -------------------------------------------------
 
-struct LiteralCase {
-  const char* text;
-  SoftExtended soft;
-  long double hardware;
-};
-#define LITERAL(x) {#x, x, x}
-const LiteralCase kLiterals[] = {
-    LITERAL(9.45L),   LITERAL(0.1029L), LITERAL(1.029L), LITERAL(2.72L), LITERAL(0.0005L),
-    LITERAL(0.09L),   LITERAL(205.8L),  LITERAL(2.5L),   LITERAL(-14.0L), LITERAL(0.0L),
-    LITERAL(-0.0L),   LITERAL(0xCDCCCCCCCCCCCCCCp-56L), LITERAL(1e4000L), LITERAL(1e-4940L),
-    LITERAL(1.18973149535723176502e+4932L),
-};
-#undef LITERAL
+class SoftExtendedLiteral : public testing::TestWithParam<LiteralBits> {};
 
-void PrintTo(const LiteralCase& c, std::ostream* out) { *out << c.text; }
-
-class SoftExtendedLiteral : public testing::TestWithParam<LiteralCase> {};
-
+// The table of literal bits that every machine checks is the x87's.
 TEST_P(SoftExtendedLiteral, HasTheBitsOfTheHardwareLiteral) {
-  EXPECT_EQ(Hex(GetParam().soft), Hex(Soft(GetParam().hardware))) << GetParam().text;
+  EXPECT_EQ(Hex(GetParam().soft), Hex(Soft(GetParam().literal))) << GetParam().text;
+  EXPECT_EQ(Hex(F(GetParam().sign_exponent, GetParam().significand)), Hex(Soft(GetParam().literal)))
+      << GetParam().text;
 }
 
 // Rows named by the literal's text, each sign and point an underscore.
-INSTANTIATE_TEST_SUITE_P(Literals, SoftExtendedLiteral, testing::ValuesIn(kLiterals),
-                         [](const testing::TestParamInfo<LiteralCase>& info) {
+INSTANTIATE_TEST_SUITE_P(Literals, SoftExtendedLiteral, testing::ValuesIn(kLiteralBits),
+                         [](const testing::TestParamInfo<LiteralBits>& info) {
                            std::string name = info.param.text;
                            for (char& c : name) {
                              if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
                            }
                            return name;
                          });
+
+// A subnormal literal, which only the x87's own format can give.
+TEST(SoftExtendedLiteral, SubnormalHasTheBitsOfTheHardwareLiteral) {
+  constexpr SoftExtended soft = 1e-4940L;
+  EXPECT_EQ(Hex(soft), Hex(Soft(1e-4940L)));
+}
+
+// The golden stream that the other machines check, through the x87 itself.
+struct X87Machine {
+  static std::pair<SoftExtended, int> Of(X87 r) { return {Soft(r.value), r.flags}; }
+  static std::pair<SoftExtended, int> Add(SoftExtended a, SoftExtended b) { return Of(HardAdd(Hard(a), Hard(b))); }
+  static std::pair<SoftExtended, int> Subtract(SoftExtended a, SoftExtended b) {
+    return Of(HardSubtract(Hard(a), Hard(b)));
+  }
+  static std::pair<SoftExtended, int> Multiply(SoftExtended a, SoftExtended b) {
+    return Of(HardMultiply(Hard(a), Hard(b)));
+  }
+  static std::pair<SoftExtended, int> Divide(SoftExtended a, SoftExtended b) {
+    return Of(HardDivide(Hard(a), Hard(b)));
+  }
+  static std::pair<SoftExtended, int> Root(SoftExtended a) { return Of(HardSqrt(Hard(a))); }
+  static std::pair<bool, int> Less(SoftExtended a, SoftExtended b) {
+    const X87Order o = HardCompare<true>(Hard(a), Hard(b));
+    return {o.order == Order::kLess, o.flags};
+  }
+  static std::pair<bool, int> Equal(SoftExtended a, SoftExtended b) {
+    const X87Order o = HardCompare<false>(Hard(a), Hard(b));
+    return {o.order == Order::kEqual, o.flags};
+  }
+  static std::pair<bool, int> GreaterOrEqual(SoftExtended a, SoftExtended b) {
+    const X87Order o = HardCompare<true>(Hard(a), Hard(b));
+    return {o.order == Order::kGreater || o.order == Order::kEqual, o.flags};
+  }
+  static std::pair<std::uint64_t, int> ToDouble(SoftExtended a) {
+    const X87Bits r = HardToDouble(Hard(a));
+    return {r.bits, r.flags};
+  }
+  static std::pair<std::uint64_t, int> ToInt64(SoftExtended a) {
+    const X87Bits r = HardTruncate64(Hard(a));
+    return {r.bits, r.flags};
+  }
+};
+
+TEST(SoftExtendedGoldenStream, IsTheX87s) {
+  const std::uint64_t x87 = GoldenStreamHash<X87Machine>();
+  EXPECT_EQ(x87, kGoldenHash) << std::hex << "the x87 gives 0x" << x87;
+  EXPECT_EQ(GoldenStreamHash<SoftMachine>(), x87);
+}
 
 // The rounding of the binary128 literals, against GCC's own conversion of __float128 to the
 // x87 format, on random values and on the midpoints it must refuse.
