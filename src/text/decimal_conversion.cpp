@@ -2,12 +2,13 @@
 
 #include <algorithm>
 
+#include "model/int128.h"
 #include "text/big_integer.h"
 
 namespace tessaline {
 namespace {
 
-__extension__ typedef unsigned __int128 u128;
+using exp_ln::u128;
 
 constexpr std::uint16_t kSignBit = 0x8000;
 constexpr int kLargestExponentField = 0x7FFE;
