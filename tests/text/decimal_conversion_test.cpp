@@ -167,7 +167,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 // The boundaries of the format, each a midpoint with its neighbours.
-TEST(AroundMidpoints, AtTheBoundariesOfTheFormat) {
+TEST(FormatBoundaries, ReadToTheNearestWithTiesToEven) {
   const ExtendedBits cases[] = {
       {0, 0},                                       // half the smallest subnormal
       {1, 0},                                       // the smallest subnormal and the next
