@@ -4,10 +4,12 @@
 #include <cstddef>
 #include <utility>
 
+#include "model/int128.h"
+
 namespace tessaline {
 namespace {
 
-__extension__ typedef unsigned __int128 u128;
+using exp_ln::u128;
 
 // 5^27, the largest power of five below 2^64.
 constexpr std::uint64_t kFiveToThe27 = 7450580596923828125ULL;
