@@ -2,11 +2,14 @@
 
 #include <bit>
 #include <cstddef>
+#include <utility>
+
+#include "model/int128.h"
 
 namespace tessaline {
 namespace {
 
-__extension__ typedef unsigned __int128 u128;
+using exp_ln::u128;
 
 // 5^27, the largest power of five below 2^64.
 constexpr std::uint64_t kFiveToThe27 = 7450580596923828125ULL;
@@ -16,6 +19,8 @@ constexpr std::uint64_t kFiveToThe27 = 7450580596923828125ULL;
 BigInteger::BigInteger(std::uint64_t value) {
   if (value != 0) limbs_.push_back(value);
 }
+
+BigInteger::BigInteger(std::vector<std::uint64_t> limbs) : limbs_(std::move(limbs)) { Trim(); }
 
 int BigInteger::BitLength() const {
   if (limbs_.empty()) return 0;

@@ -13,6 +13,10 @@ class BigInteger {
  public:
   BigInteger() = default;
   explicit BigInteger(std::uint64_t value);
+  // From limbs, least significant first; zero limbs at the top are dropped.
+  explicit BigInteger(std::vector<std::uint64_t> limbs);
+
+  const std::vector<std::uint64_t>& limbs() const { return limbs_; }
 
   bool IsZero() const { return limbs_.empty(); }
   // The number of binary digits, 0 for zero.
@@ -20,6 +24,7 @@ class BigInteger {
 
   // *this = *this * factor + addend.
   void MultiplyAdd(std::uint64_t factor, std::uint64_t addend);
+  // exponent >= 0.
   void MultiplyByPowerOfFive(int exponent);
   void ShiftLeft(int bits);
   // *this -= smaller; smaller must not exceed *this.

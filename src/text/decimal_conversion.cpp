@@ -2,12 +2,13 @@
 
 #include <algorithm>
 
+#include "model/int128.h"
 #include "text/big_integer.h"
 
 namespace tessaline {
 namespace {
 
-__extension__ typedef unsigned __int128 u128;
+using exp_ln::u128;
 
 constexpr std::uint16_t kSignBit = 0x8000;
 constexpr int kLargestExponentField = 0x7FFE;
@@ -55,6 +56,10 @@ std::optional<ExtendedBits> NearestExtended(bool negative, std::string_view digi
   const std::size_t first = digits.find_first_not_of('0');
   if (first == std::string_view::npos) return ExtendedBits{0, sign};
   digits.remove_prefix(first);
+  // Beyond these bounds the value is too large, or rounds to zero, whatever the digits; held
+  // within them, the sums below cannot overflow.
+  const long long length = static_cast<long long>(digits.size());
+  exponent = std::clamp(exponent, -kOrderLimit - 1 - length, kOrderLimit + 1);
   const std::size_t last = digits.find_last_not_of('0');
   exponent += static_cast<long long>(digits.size() - 1 - last);
   digits.remove_suffix(digits.size() - 1 - last);

@@ -25,8 +25,9 @@ namespace tessaline {
 inline constexpr std::size_t kDigitsThatDecide = 12000;
 
 // The extended value nearest to (digits) x 10^exponent, ties to even, with the sign given;
-// digits holds '0' to '9' only, leading zeros allowed. Below the normal range the nearest
-// subnormal or zero. Empty when the nearest value is an infinity (too large).
+// digits holds '0' to '9' only, leading zeros allowed; exponent may be any long long. Below
+// the normal range the nearest subnormal or zero. Empty when the nearest value is an
+// infinity (too large).
 std::optional<ExtendedBits> NearestExtended(bool negative, std::string_view digits,
                                             long long exponent);
 

@@ -54,8 +54,11 @@ void AppendLayout(const DecimalDigits& decimal, char separator, std::string& tex
   }
 }
 
-// Exponent digits beyond this stop counting; the value is out of range either way.
-constexpr long long kExponentSaturation = 1'000'000'000;
+// Exponent digits beyond this stop counting; the value is out of range either way. The
+// mantissa moves the scale by at most one per character of the text, and no text in memory
+// has 10^17 characters (more than 2^56 bytes), so a saturated exponent still outweighs any
+// mantissa; and the scale, below 10^18 plus the text's length, fits in a long long.
+constexpr long long kExponentSaturation = 100'000'000'000'000'000;
 
 }  // namespace
 

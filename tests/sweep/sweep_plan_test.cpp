@@ -7,6 +7,7 @@
 #include <sched.h>
 
 #include <cstdint>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -369,6 +370,42 @@ TEST(SweepPlan, TheFingerprintChangesWithEveryArgumentOfThePlan) {
   TaonState moved = base;
   moved.CurX[6] += 1;
   EXPECT_NE(PlanFingerprint(plan, moved), first);
+}
+
+// A jitter of A below half a step of its 15 digits, 10^(e - 14) for 10^e <= |A| < 10^(e + 1),
+// is refused with that step; one of half a step is taken. The steps are the nearest values
+// of the powers of ten, so they read as such.
+TEST(SweepJitter, BelowHalfAStepOfTheDigitsOfAIsRefused) {
+  struct Case {
+    const char* a;
+    const char* eps;
+    const char* step;  // nullptr: taken
+  };
+  const Case cases[] = {
+      {"1", "4.9e-15", "1e-14"},
+      {"1", "5e-15", nullptr},
+      {"9.99999999999999", "4.9e-15", "1e-14"},
+      {"10", "4.9e-14", "1e-13"},
+      {"-1000", "4.9e-12", "1e-11"},
+      {"0.1", "4.9e-16", "1e-15"},
+      {"1e12", "0.0049", "0.01"},
+      {"1e12", "0.005", nullptr},
+      {"1e-300", "1e-320", "1e-314"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string("A1=") + c.a + ", EPS " + c.eps);
+    SweepPlan plan;
+    plan.varies = {ParseVary(std::string("A1=") + c.a)};
+    plan.jitters = {ParseJitter(std::string("A1=") + c.eps)};
+    const std::optional<std::string> refusal = JitterBelowTheDigitsOfA(plan, TaonState{});
+    if (!c.step) {
+      EXPECT_EQ(refusal, std::nullopt);
+      continue;
+    }
+    ASSERT_TRUE(refusal.has_value());
+    EXPECT_NE(refusal->find(std::string("steps of ") + c.step + " at "), std::string::npos)
+        << *refusal;
+  }
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <limits>
 #include <optional>
 #include <random>
 #include <string>
@@ -166,7 +167,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 // The boundaries of the format, each a midpoint with its neighbours.
-TEST(AroundMidpoints, AtTheBoundariesOfTheFormat) {
+TEST(FormatBoundaries, ReadToTheNearestWithTiesToEven) {
   const ExtendedBits cases[] = {
       {0, 0},                                       // half the smallest subnormal
       {1, 0},                                       // the smallest subnormal and the next
@@ -182,6 +183,41 @@ TEST(AroundMidpoints, AtTheBoundariesOfTheFormat) {
   for (const ExtendedBits& below : cases) CheckAroundMidpoint(below, failures);
   EXPECT_EQ(failures, 0);
 }
+
+struct ExtremeExponentCase {
+  const char* name;
+  bool negative;
+  const char* digits;
+  long long exponent;
+  std::optional<ExtendedBits> expected;
+};
+
+class NearestExtendedAtExtremeExponents : public ::testing::TestWithParam<ExtremeExponentCase> {};
+
+// Trailing zeros and the digit count add to the exponent, which must not overflow on the way.
+TEST_P(NearestExtendedAtExtremeExponents, IsTooLargeOrZero) {
+  const ExtremeExponentCase& c = GetParam();
+  const std::optional<ExtendedBits> got = NearestExtended(c.negative, c.digits, c.exponent);
+  EXPECT_TRUE(Same(got, c.expected)) << Hex(got) << ", expected " << Hex(c.expected);
+}
+
+constexpr long long kLargestExponent = std::numeric_limits<long long>::max();
+constexpr long long kSmallestExponent = std::numeric_limits<long long>::min();
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, NearestExtendedAtExtremeExponents,
+    ::testing::Values(
+        ExtremeExponentCase{"OneELargest", false, "1", kLargestExponent, std::nullopt},
+        ExtremeExponentCase{"TenELargest", false, "10", kLargestExponent, std::nullopt},
+        ExtremeExponentCase{"Minus1234ELargest", true, "001234", kLargestExponent, std::nullopt},
+        ExtremeExponentCase{"OneESmallest", false, "1", kSmallestExponent, ExtendedBits{0, 0}},
+        ExtremeExponentCase{"Minus999ESmallest", true, "999", kSmallestExponent,
+                            ExtendedBits{0, 0x8000}},
+        ExtremeExponentCase{"ZeroELargest", false, "00", kLargestExponent, ExtendedBits{0, 0}},
+        // 10^-4950 is 2.74 times the smallest subnormal: the bounds leave it alone.
+        ExtremeExponentCase{"OneEMinus4950", false, "1", -4950, ExtendedBits{3, 0}},
+        ExtremeExponentCase{"OneE4933", false, "1", 4933, std::nullopt}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // A positive value rounded to 15 digits, decided by a remainder of one half or more.
 struct Rounded {
