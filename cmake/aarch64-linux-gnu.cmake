@@ -1,7 +1,7 @@
 # Cross build for 64-bit ARM Linux from Debian 12 on x86-64, with Debian's packages only:
 # g++-aarch64-linux-gnu, the arm64 libraries of multiarch (dpkg --add-architecture arm64) in
 # /usr/lib/aarch64-linux-gnu, and qemu-user to run what the build makes. scripts/install-deps.sh
-# --cross installs them; scripts/cross-test.sh configures, builds and tests with this file:
+# installs them; scripts/cross-test.sh configures, builds and tests with this file:
 #   cmake -S . -B build-arm64 -G Ninja --toolchain cmake/aarch64-linux-gnu.cmake
 set(CMAKE_SYSTEM_NAME Linux)
 set(CMAKE_SYSTEM_PROCESSOR aarch64)
