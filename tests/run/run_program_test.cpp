@@ -163,9 +163,9 @@ const std::vector<Shown> kFinite = {
     {123456789012345.0L, "123456789012345"},
     {1234567890123456.0L, "1.23456789012346E15"},
     {1.0L / 3, "0.333333333333333"},
-    {LDBL_MAX, "1.18973149535723E4932"},
-    {LDBL_MIN, "3.36210314311209E-4932"},
-    {LDBL_TRUE_MIN, "0"},  // subnormal
+    {std::numeric_limits<Extended>::max(), "1.18973149535723E4932"},
+    {std::numeric_limits<Extended>::min(), "3.36210314311209E-4932"},
+    {std::numeric_limits<Extended>::denorm_min(), "0"},  // subnormal
     {-0.0L, "0"},
     {0.0005L, "0.0005"},
     {5e-5L, "5E-5"},
