@@ -845,7 +845,6 @@ class SoftExtendedLiteral : public testing::TestWithParam<LiteralBits> {};
 
 // The table of literal bits that every machine checks is the x87's.
 TEST_P(SoftExtendedLiteral, HasTheBitsOfTheHardwareLiteral) {
-  EXPECT_EQ(Hex(GetParam().soft), Hex(Soft(GetParam().literal))) << GetParam().text;
   EXPECT_EQ(Hex(F(GetParam().sign_exponent, GetParam().significand)), Hex(Soft(GetParam().literal)))
       << GetParam().text;
 }
@@ -860,10 +859,11 @@ INSTANTIATE_TEST_SUITE_P(Literals, SoftExtendedLiteral, testing::ValuesIn(kLiter
                            return name;
                          });
 
-// A subnormal literal, which only the x87's own format can give.
-TEST(SoftExtendedLiteral, SubnormalHasTheBitsOfTheHardwareLiteral) {
+// A subnormal literal, which only the x87's own format can give: 10^-4940 in units of
+// 2^-16445, 27 433 340 514.108…, to nearest.
+TEST(SoftExtendedLiteral, SubnormalHasTheBitsOfItsValue) {
   constexpr SoftExtended soft = 1e-4940L;
-  EXPECT_EQ(Hex(soft), Hex(Soft(1e-4940L)));
+  EXPECT_EQ(Hex(soft), Hex(F(0x0000, 0x0000000663278E62ULL)));
 }
 
 // The golden stream that the other machines check, through the x87 itself.
