@@ -241,6 +241,7 @@ class SoftExtended {
     if (na == nb) {
       const std::uint64_t sum = m_large + b_hi;
       const std::uint64_t carry = sum < b_hi;  // then one bit more: shift right by one
+      // (b_lo & carry) is always 0: b_lo is shifted left by at least one, so the shift loses nothing.
       const std::uint64_t lo = (b_lo >> carry) | (b_lo & carry) | ((sum & carry) << 63);
       return RoundWords(negative, e_large + static_cast<int>(carry), (sum >> carry) | (carry << 63), lo);
     }
@@ -291,6 +292,7 @@ class SoftExtended {
       rest -= mb;
     }
     const auto rem = static_cast<std::uint64_t>(rest);
+    // Never a tie: mb·(2q + 1) = ma·2^(64 or 65) would need more factors of two than mb has.
     const std::uint64_t below_q = rem == 0 ? 0
                                   : rem > mb - rem ? 0xC000000000000000ULL
                                   : rem == mb - rem ? kIntegerBit
