@@ -294,16 +294,16 @@ std::int64_t SoftExtended::Truncate(int width) const {
   return static_cast<std::int64_t>(p.negative ? 0 - magnitude : magnitude);
 }
 
+// GCC compares with 2^63 (fcomi, so a NaN goes the first way) and below it truncates as a
+// signed value; from 2^63 on it truncates the value less 2^63 and flips the top bit back.
 std::uint64_t SoftExtended::TruncateUnsigned64() const {
   const Parts p = Unpack(*this);
-  if (p.kind == Kind::kZero) return 0;
-  if (p.kind == Kind::kFinite) {
-    const int e = p.exponent - kBias;
-    if (e < 0) return 0;
-    if (!p.negative && e <= 63) return p.significand >> (63 - e);
-  }
+  const bool from_top = !p.negative && (p.kind == Kind::kInfinity ||
+                                        (p.kind == Kind::kFinite && p.exponent - kBias >= 63));
+  if (!from_top) return static_cast<std::uint64_t>(Truncate(64));
+  if (p.kind == Kind::kFinite && p.exponent - kBias == 63) return p.significand;
   RaiseSoftFlags(FE_INVALID);
-  return kIntegerBit;
+  return 0;
 }
 
 }  // namespace tessaline

@@ -102,19 +102,20 @@ class SoftExtended {
   explicit operator float() const {
     return std::bit_cast<float>(static_cast<std::uint32_t>(ToBinary(24, 8)));
   }
-  // Truncation, as fisttp of the type's width (at least 16 bits; unsigned types below 64
-  // bits through the 64-bit form, as GCC converts them). Out of range or not a number: the
-  // x87's integer indefinite, and invalid.
+  // Truncation, as GCC's code on x86-64: a type below 64 bits through fisttp of the smallest
+  // of 16, 32 and 64 bits wider than its value bits, then its low bits (out of range or not a
+  // number: the low bits of the x87's integer indefinite, and invalid; a negative value to an
+  // unsigned type wraps); a 64-bit signed type as fisttp; a 64-bit unsigned type below 2^63
+  // (and any NaN) through the signed form, so a negative value wraps unless below −2^63 − 1,
+  // from 2^63 to 2^64 exact, at or above 2^64 zero and invalid.
   template <std::integral T>
-    requires(!std::same_as<T, bool>)
+    requires(!std::same_as<T, bool> && sizeof(T) <= 8)
   explicit operator T() const {
-    if constexpr (std::is_signed_v<T>) {
-      constexpr int width = std::numeric_limits<T>::digits + 1 < 16 ? 16 : std::numeric_limits<T>::digits + 1;
-      return static_cast<T>(Truncate(width));
-    } else if constexpr (std::numeric_limits<T>::digits < 64) {
-      return static_cast<T>(Truncate(64));
-    } else {
+    constexpr int bits = std::numeric_limits<T>::digits + 1;
+    if constexpr (std::is_unsigned_v<T> && bits > 64) {
       return static_cast<T>(TruncateUnsigned64());
+    } else {
+      return static_cast<T>(Truncate(bits <= 16 ? 16 : bits <= 32 ? 32 : 64));
     }
   }
 
@@ -240,6 +241,7 @@ class SoftExtended {
     if (na == nb) {
       const std::uint64_t sum = m_large + b_hi;
       const std::uint64_t carry = sum < b_hi;  // then one bit more: shift right by one
+      // (b_lo & carry) is always 0: b_lo is shifted left by at least one, so the shift loses nothing.
       const std::uint64_t lo = (b_lo >> carry) | (b_lo & carry) | ((sum & carry) << 63);
       return RoundWords(negative, e_large + static_cast<int>(carry), (sum >> carry) | (carry << 63), lo);
     }
@@ -290,6 +292,7 @@ class SoftExtended {
       rest -= mb;
     }
     const auto rem = static_cast<std::uint64_t>(rest);
+    // Never a tie: mb·(2q + 1) = ma·2^(64 or 65) would need more factors of two than mb has.
     const std::uint64_t below_q = rem == 0 ? 0
                                   : rem > mb - rem ? 0xC000000000000000ULL
                                   : rem == mb - rem ? kIntegerBit

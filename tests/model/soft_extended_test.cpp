@@ -28,6 +28,8 @@
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 namespace tessaline {
@@ -676,8 +678,68 @@ X87 Compiled(F f) {
   return {r, flags};
 }
 
+// A conversion's result as its bits, and its flags.
+using Truncation = std::pair<std::uint64_t, int>;
+template <typename T>
+std::uint64_t IntegerBits(T v) {
+  return static_cast<std::uint64_t>(static_cast<std::make_unsigned_t<T>>(v));
+}
+template <typename T>
+Truncation CompiledTruncation(long double x) {
+  volatile long double in = x;
+  std::feclearexcept(FE_ALL_EXCEPT);
+  volatile T r = static_cast<T>(in);  // stored before the flags are read
+  const int flags = CfenvFlags();
+  return {IntegerBits<T>(r), flags};
+}
+template <typename T>
+Truncation SoftTruncation(SoftExtended x) {
+  ClearSoftFlags();
+  const T r = static_cast<T>(x);
+  return {IntegerBits<T>(r), SoftFlags()};
+}
+struct IntegerRow {
+  const char* name;
+  Truncation (*compiled)(long double);
+  Truncation (*soft)(SoftExtended);
+};
+#define TESSALINE_INTEGER_ROW(T) {#T, CompiledTruncation<T>, SoftTruncation<T>}
+const IntegerRow kIntegerRows[] = {
+    TESSALINE_INTEGER_ROW(signed char),    TESSALINE_INTEGER_ROW(char),          TESSALINE_INTEGER_ROW(short),
+    TESSALINE_INTEGER_ROW(int),            TESSALINE_INTEGER_ROW(long),          TESSALINE_INTEGER_ROW(long long),
+    TESSALINE_INTEGER_ROW(wchar_t),        TESSALINE_INTEGER_ROW(unsigned char), TESSALINE_INTEGER_ROW(char8_t),
+    TESSALINE_INTEGER_ROW(unsigned short), TESSALINE_INTEGER_ROW(char16_t),      TESSALINE_INTEGER_ROW(unsigned),
+    TESSALINE_INTEGER_ROW(char32_t),       TESSALINE_INTEGER_ROW(unsigned long), TESSALINE_INTEGER_ROW(unsigned long long),
+};
+#undef TESSALINE_INTEGER_ROW
+
+// Values where the unsigned casts part from fisttp of their width: negative, from 2^63, from
+// 2^64, and beyond 16 and 32 bits.
+const SoftExtended kIntegerEdges[] = {
+    F(0xC000, 0x8B5C839DEF75652EULL),  // −2.18
+    F(0xC001, 0xFFFFFFFFFFFFFFFDULL),  // −7.99…
+    F(0xBFFF, 0x8000000000000000ULL),  // −1
+    F(0xBFFE, 0xFFFFFFFFFFFFFFFFULL),  // just above −1
+    F(0xC01E, 0x8000000000000000ULL),  // −2^31
+    F(0xC01E, 0x8000000100000000ULL),  // −2^31 − 1
+    F(0xC03E, 0x8000000000000000ULL),  // −2^63
+    F(0xC03E, 0x8000000000000001ULL),  // −2^63 − 1
+    F(0xC03D, 0xFFFFFFFFFFFFFFFFULL),  // −2^63 + 1/2
+    F(0x403E, 0x8000000000000000ULL),  // 2^63
+    F(0x403E, 0xFFFFFFFFFFFFFFFFULL),  // 2^64 − 1
+    F(0x403D, 0xFFFFFFFFFFFFFFFFULL),  // 2^63 − 1/2
+    F(0x403F, 0x8000000000000000ULL),  // 2^64
+    F(0x403F, 0x8000000000000001ULL),  // 2^64 + 2
+    F(0x4023, 0xFAE3662D6BB24424ULL),  // 1.3·10^11
+    F(0x400E, 0xFFFF000000000000ULL),  // 2^16 − 1
+    F(0x400D, 0xFFFF000000000000ULL),  // 2^15 − 1/2
+    F(0x401E, 0xFFFFFFFF00000000ULL),  // 2^32 − 1
+    F(0x4007, 0x9600000000000000ULL),  // 300
+};
+
 TEST(SoftExtendedX87Reference, AgreesWithCompiledExpressionsAndCfenv) {
   std::vector<SoftExtended> operands = EdgeOperands();
+  for (SoftExtended a : kIntegerEdges) operands.push_back(a);
   Random random(Seed() + 8);
   for (int i = 0; i < 3000; ++i) operands.push_back(RandomOperand(random));
   int differences = 0;
@@ -729,18 +791,13 @@ TEST(SoftExtendedX87Reference, AgreesWithCompiledExpressionsAndCfenv) {
       ++differences;
       ADD_FAILURE() << "integer(" << Hex(a) << ")";
     }
-    // The unsigned conversions, where C++ defines them: below 2^64 and 2^32.
-    if (std::isfinite(va) && va > -1.0L && va < 0x1p64L) {
-      ClearSoftFlags();
-      const auto soft = static_cast<unsigned long long>(a);
-      const int soft_flags = SoftFlags();
-      if (soft != static_cast<unsigned long long>(va) || soft_flags != 0) {
-        ++differences;
-        ADD_FAILURE() << "unsigned long long(" << Hex(a) << ")";
-      }
-      if (va < 0x1p32L && static_cast<unsigned>(a) != static_cast<unsigned>(va)) {
-        ++differences;
-        ADD_FAILURE() << "unsigned(" << Hex(a) << ")";
+    // Every integer type against GCC's own code for the cast, out of range included.
+    for (const IntegerRow& row : kIntegerRows) {
+      const auto [compiled, compiled_flags] = row.compiled(va);
+      const auto [soft, soft_flags] = row.soft(a);
+      if ((soft != compiled || soft_flags != compiled_flags) && ++differences <= kMaxReported) {
+        ADD_FAILURE() << row.name << "(" << Hex(a) << "): soft " << std::hex << soft << " " << FlagText(soft_flags)
+                      << ", compiled " << compiled << std::dec << " " << FlagText(compiled_flags);
       }
     }
     // GCC compiles == to fucomi and the order comparisons to fcomi, whatever the operands.
@@ -788,7 +845,6 @@ class SoftExtendedLiteral : public testing::TestWithParam<LiteralBits> {};
 
 // The table of literal bits that every machine checks is the x87's.
 TEST_P(SoftExtendedLiteral, HasTheBitsOfTheHardwareLiteral) {
-  EXPECT_EQ(Hex(GetParam().soft), Hex(Soft(GetParam().literal))) << GetParam().text;
   EXPECT_EQ(Hex(F(GetParam().sign_exponent, GetParam().significand)), Hex(Soft(GetParam().literal)))
       << GetParam().text;
 }
@@ -803,10 +859,11 @@ INSTANTIATE_TEST_SUITE_P(Literals, SoftExtendedLiteral, testing::ValuesIn(kLiter
                            return name;
                          });
 
-// A subnormal literal, which only the x87's own format can give.
-TEST(SoftExtendedLiteral, SubnormalHasTheBitsOfTheHardwareLiteral) {
+// A subnormal literal, which only the x87's own format can give: 10^-4940 in units of
+// 2^-16445, 27 433 340 514.108…, to nearest.
+TEST(SoftExtendedLiteral, SubnormalHasTheBitsOfItsValue) {
   constexpr SoftExtended soft = 1e-4940L;
-  EXPECT_EQ(Hex(soft), Hex(Soft(1e-4940L)));
+  EXPECT_EQ(Hex(soft), Hex(F(0x0000, 0x0000000663278E62ULL)));
 }
 
 // The golden stream that the other machines check, through the x87 itself.
