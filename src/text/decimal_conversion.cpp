@@ -45,6 +45,19 @@ bool RoundsUp(std::uint64_t q, BigInteger remainder, const BigInteger& divisor) 
   return against_half > 0 || (against_half == 0 && (q & 1) != 0);
 }
 
+int BitWidth(u128 n) {
+  const auto high = static_cast<std::uint64_t>(n >> 64);
+  return high != 0 ? 128 - std::countl_zero(high)
+                   : 64 - std::countl_zero(static_cast<std::uint64_t>(n));
+}
+
+// 5^n for n from 0 to 55.
+u128 WidePowerOfFive(int n) {
+  u128 power = 1;
+  for (; n > 0; --n) power *= 5;
+  return power;
+}
+
 // 10^n for n from 0 to 38.
 u128 WidePowerOfTen(int n) {
   u128 power = 1;
@@ -88,27 +101,39 @@ int OrderEstimate(ExtendedBits bits) {
   return static_cast<int>((binary_order * factor) >> 32);
 }
 
-struct Fraction {
-  BigInteger numerator;
-  BigInteger denominator;
+// floor(n x 2^(place - quarters) / 10^scale), with place the power of two of the last place of
+// bits' significand, and whether it is exact; the caller knows it to be below 2^128.
+struct Quotient {
+  u128 floor;
+  bool exact;
 };
 
-// n x 2^(binary exponent - 63) / 10^scale, the binary exponent that of bits' place value, as
-// a fraction of integers: n counts units of the significand's last place.
-Fraction Scaled(BigInteger n, ExtendedBits bits, int scale) {
-  Fraction f{std::move(n), BigInteger(1)};
-  const int twos = std::max(bits.exponent_field(), 1) - kExponentBias - 63 - scale;
+Quotient Scaled(u128 n, int quarters, ExtendedBits bits, int scale) {
+  const int twos = std::max(bits.exponent_field(), 1) - kExponentBias - 63 - quarters - scale;
+  // Values of moderate size, as the model's mostly are: n x 5^-scale fits in 128 bits and is
+  // only shifted right.
+  if (scale <= 0 && scale >= -27 && twos <= 0 && twos > -128) {
+    const u128 five = WidePowerOfFive(-scale);
+    if (BitWidth(n) + BitWidth(five) <= 128) {
+      const u128 product = n * five;
+      const int shift = -twos;
+      return Quotient{product >> shift, (product & ((static_cast<u128>(1) << shift) - 1)) == 0};
+    }
+  }
+  BigInteger numerator = BigIntegerOf(n);
+  BigInteger denominator(1);
   if (twos >= 0) {
-    f.numerator.ShiftLeft(twos);
+    numerator.ShiftLeft(twos);
   } else {
-    f.denominator.ShiftLeft(-twos);
+    denominator.ShiftLeft(-twos);
   }
   if (scale <= 0) {
-    f.numerator.MultiplyByPowerOfFive(-scale);
+    numerator.MultiplyByPowerOfFive(-scale);
   } else {
-    f.denominator.MultiplyByPowerOfFive(scale);
+    denominator.MultiplyByPowerOfFive(scale);
   }
-  return f;
+  const u128 q = DivideWide(numerator, denominator);
+  return Quotient{q, numerator.IsZero()};
 }
 
 }  // namespace
@@ -195,9 +220,8 @@ std::optional<ExtendedBits> NearestExtended(bool negative, std::string_view digi
 DecimalDigits RoundToDigits(ExtendedBits bits, int count, HalfWay half_way) {
   // value / 10^scale has count + 1 to count + 3 digits, fewer than 38: it fits in 128 bits.
   const int scale = OrderEstimate(bits) - count;
-  Fraction scaled = Scaled(BigInteger(bits.significand), bits, scale);
-  const u128 q = DivideWide(scaled.numerator, scaled.denominator);
-  const BigInteger& remainder = scaled.numerator;
+  const Quotient scaled = Scaled(bits.significand, 0, bits, scale);
+  const u128 q = scaled.floor;
 
   // The remainder of the division is less than one unit of the last digit of q, so the
   // digits of q beyond the count-th alone tell on which side of one half of the last digit
@@ -207,7 +231,7 @@ DecimalDigits RoundToDigits(ExtendedBits bits, int count, HalfWay half_way) {
   u128 kept = q / unit;
   const u128 rest = q % unit;
   const bool up = rest > unit / 2 ||
-                  (rest == unit / 2 && (half_way == HalfWay::Up || !remainder.IsZero() ||
+                  (rest == unit / 2 && (half_way == HalfWay::Up || !scaled.exact ||
                                         (kept & 1) != 0));
   if (up) ++kept;
   int exponent = scale + dropped_digits;
@@ -233,21 +257,13 @@ DecimalDigits ShortestDigits(ExtendedBits bits) {
   // significand at the narrowest), above 10^(scale + 4), so it holds a multiple of
   // 10^(scale + 4): the digits dropped below are four at least.
   const int scale = OrderEstimate(bits) - 24;
-  const auto quotient = [&](u128 numerator, bool& exact) {
-    Fraction f = Scaled(BigIntegerOf(numerator), bits, scale);
-    f.denominator.ShiftLeft(2);
-    const u128 q = DivideWide(f.numerator, f.denominator);
-    exact = f.numerator.IsZero();
-    return q;
-  };
-  bool low_exact = false, value_exact = false, high_exact = false;
-  const u128 low_floor = quotient(quarters - (narrow_below ? 1 : 2), low_exact);
-  const u128 value_floor = quotient(quarters, value_exact);
-  const u128 high_floor = quotient(quarters + 2, high_exact);
+  const Quotient low = Scaled(quarters - (narrow_below ? 1 : 2), 2, bits, scale);
+  const Quotient value = Scaled(quarters, 2, bits, scale);
+  const Quotient high = Scaled(quarters + 2, 2, bits, scale);
 
   // The integers, in units of 10^scale, that read back as the value.
-  const u128 lowest = low_exact && bounds_read_back ? low_floor : low_floor + 1;
-  const u128 highest = high_exact && !bounds_read_back ? high_floor - 1 : high_floor;
+  const u128 lowest = low.exact && bounds_read_back ? low.floor : low.floor + 1;
+  const u128 highest = high.exact && !bounds_read_back ? high.floor - 1 : high.floor;
 
   // The coarsest power of ten with a multiple in [lowest, highest].
   u128 step = 1;
@@ -259,9 +275,9 @@ DecimalDigits ShortestDigits(ExtendedBits bits) {
 
   // The multiple nearest the value, ties to an even digit; moved inside the interval when it
   // lies just beyond, where the next multiple is inside.
-  u128 digits = value_floor / step;
-  const u128 rest = value_floor % step;
-  if (rest > step / 2 || (rest == step / 2 && (!value_exact || (digits & 1) != 0))) ++digits;
+  u128 digits = value.floor / step;
+  const u128 rest = value.floor % step;
+  if (rest > step / 2 || (rest == step / 2 && (!value.exact || (digits & 1) != 0))) ++digits;
   if (digits * step < lowest) ++digits;
   if (digits * step > highest) --digits;
 

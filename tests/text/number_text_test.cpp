@@ -278,8 +278,9 @@ TEST(TextToNumber, ReadsLongTextsExactly) {
 // What is shown is read back without error as the value rounded to 15 digits.
 TEST(NumberTextRoundTrip, ReadsBackTheValueRoundedToFifteenDigits) {
   const Extended third = TextToNumber(NumberToText(1.0L / 3.0L, ','), ',');
-  EXPECT_EQ(third, 0.333333333333333L);
-  EXPECT_NE(third, 1.0L / 3.0L);
+  const Extended shown = 0.333333333333333L, exact = 1.0L / 3.0L;
+  EXPECT_EQ(third, shown);
+  EXPECT_NE(third, exact);
 
   // Random significands are never exact halves at the 15th digit, so the library's
   // rounding of the reference text agrees with rounding half up.
