@@ -278,9 +278,8 @@ TEST(TextToNumber, ReadsLongTextsExactly) {
 // What is shown is read back without error as the value rounded to 15 digits.
 TEST(NumberTextRoundTrip, ReadsBackTheValueRoundedToFifteenDigits) {
   const Extended third = TextToNumber(NumberToText(1.0L / 3.0L, ','), ',');
-  const Extended shown = 0.333333333333333L, exact = 1.0L / 3.0L;
-  EXPECT_EQ(third, shown);
-  EXPECT_NE(third, exact);
+  EXPECT_EQ(third, Extended(0.333333333333333L));
+  EXPECT_NE(third, Extended(1.0L / 3.0L));
 
   // Random significands are never exact halves at the 15th digit, so the library's
   // rounding of the reference text agrees with rounding half up.
@@ -332,7 +331,7 @@ TEST(NumberTextEnvironment, KeepsTheCallersFlagsAndRoundingMode) {
 
   EXPECT_TRUE(too_large_refused);
   EXPECT_EQ(subnormal, Subnormal1EMinus4940());
-  EXPECT_EQ(tenth, 0.1L);
+  EXPECT_EQ(tenth, Extended(0.1L));
   EXPECT_EQ(shown_half, "100000000000001");
   EXPECT_EQ(shown_below, "100000000000000");
   EXPECT_EQ(flags, FE_DIVBYZERO);
@@ -365,7 +364,7 @@ TEST(NumberTextEnvironment, IgnoresTheGlobalLocale) {
   }
   std::setlocale(LC_ALL, "C");
   EXPECT_EQ(shown, "4.127") << "locale " << found;
-  EXPECT_EQ(read, -2.5e-3L);
+  EXPECT_EQ(read, Extended(-2.5e-3L));
   EXPECT_TRUE(comma_refused);
 }
 
