@@ -4,6 +4,7 @@
 
 #include <charconv>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 // Before mpfr.h, which declares its functions of intmax_t only after <cstdint>.
 #include <mpfr.h>
@@ -98,28 +99,27 @@ bool Nearer(const std::string& text, const std::string& other, ExtendedBits bits
   return nearer;
 }
 
-// Texts the library's shortest form gives that are not the nearest of their length (its
-// digits of some large values come out one below), seen in the random groups.
-int hardware_not_nearest = 0;
-
 // The shortest text is the hardware's, or of the same length, reading back as the same
-// value, and nearer to it than the hardware's.
-bool SameOrNearer(const std::string& shortest, const std::string& hardware, ExtendedBits bits) {
+// value, and nearer to it than the hardware's: the library's shortest form gives some texts
+// that are not the nearest of their length (digits of some large values come out one below),
+// counted in not_nearest.
+bool SameOrNearer(const std::string& shortest, const std::string& hardware, ExtendedBits bits,
+                  int& not_nearest) {
   if (shortest == hardware) return true;
   const bool nearer = shortest.size() == hardware.size() &&
                       std::strtold(shortest.c_str(), nullptr) ==
                           std::strtold(hardware.c_str(), nullptr) &&
                       Nearer(shortest, hardware, bits);
-  if (nearer) ++hardware_not_nearest;
+  if (nearer) ++not_nearest;
   return nearer;
 }
 
 // Both forms against the hardware's; the first few differences are reported. The library
 // writes a pseudo-denormal with rounded digits as the subnormal without its integer bit, a
 // value that the x87 does not give it; it is compared with the normal number of its value.
-void Compare(ExtendedBits bits, int digits, int& failures) {
+void Compare(ExtendedBits bits, int digits, int& failures, int& not_nearest) {
   const std::string shortest = ShortestGeneralText(bits), expected_shortest = Hardware(bits);
-  if (!SameOrNearer(shortest, expected_shortest, bits) && ++failures <= 10) {
+  if (!SameOrNearer(shortest, expected_shortest, bits, not_nearest) && ++failures <= 10) {
     ADD_FAILURE() << Hex(bits) << " shortest: " << shortest << ", hardware "
                   << expected_shortest;
   }
@@ -143,11 +143,11 @@ class AgainstHardwareEdges : public ::testing::TestWithParam<EdgeCase> {};
 
 TEST_P(AgainstHardwareEdges, WriteTheSameTexts) {
   const ExtendedBits bits = GetParam().bits;
-  int failures = 0;
+  int failures = 0, not_nearest = 0;
   for (const int digits : {1, 2, 6, 15, 17, 20, 21, 22, 34}) {
-    Compare(bits, digits, failures);
-    Compare(ExtendedBits{bits.significand, static_cast<std::uint16_t>(bits.sign_exponent ^ kNegative)},
-            digits, failures);
+    const auto negated = static_cast<std::uint16_t>(bits.sign_exponent ^ kNegative);
+    Compare(bits, digits, failures, not_nearest);
+    Compare(ExtendedBits{bits.significand, negated}, digits, failures, not_nearest);
   }
   EXPECT_EQ(failures, 0);
 }
@@ -174,6 +174,12 @@ INSTANTIATE_TEST_SUITE_P(
         EdgeCase{"Unnormal", {kIntegerBit - 1, 0x3FFF}}),
     [](const auto& info) { return std::string(info.param.name); });
 
+#if defined(__SANITIZE_ADDRESS__)
+constexpr int kCountDivisor = 16;  // the sanitizers' build is many times slower
+#else
+constexpr int kCountDivisor = 1;
+#endif
+
 // Random bit patterns of one kind, compared in both forms, the trace's 21 digits.
 struct RandomGroup {
   const char* name;
@@ -186,13 +192,12 @@ class AgainstHardwareRandom : public ::testing::TestWithParam<RandomGroup> {};
 TEST_P(AgainstHardwareRandom, WriteTheSameTexts) {
   const RandomGroup& group = GetParam();
   std::mt19937_64 random(20261222);
-  int failures = 0;
-  hardware_not_nearest = 0;
-  for (int k = 0; k < group.count; ++k) Compare(group.make(random), kTraceDigits, failures);
-  EXPECT_EQ(failures, 0);
-  if (hardware_not_nearest > 0) {
-    std::printf("%d shortest texts nearer than the library's\n", hardware_not_nearest);
+  int failures = 0, not_nearest = 0;
+  for (int k = 0; k < group.count / kCountDivisor; ++k) {
+    Compare(group.make(random), kTraceDigits, failures, not_nearest);
   }
+  EXPECT_EQ(failures, 0);
+  if (not_nearest > 0) std::printf("%d shortest texts nearer than the library's\n", not_nearest);
 }
 
 std::uint16_t RandomSign(std::mt19937_64& random) { return (random() & 1) != 0 ? kNegative : 0; }
@@ -221,12 +226,14 @@ ExtendedBits Integer(std::mt19937_64& random) {
   const int length = 1 + static_cast<int>(random() % 64);
   const int zeros = static_cast<int>(random() % length);
   const std::uint64_t n = ((random() | kIntegerBit) >> (64 - length)) >> zeros << zeros;
-  return {n << (64 - length), static_cast<std::uint16_t>(RandomSign(random) | (0x3FFF + length - 1))};
+  const int field = 0x3FFF + length - 1;
+  return {n << (64 - length), static_cast<std::uint16_t>(RandomSign(random) | field)};
 }
 
 // A power of two, where the gap below is half the gap above.
 ExtendedBits PowerOfTwo(std::mt19937_64& random) {
-  return {kIntegerBit, static_cast<std::uint16_t>(RandomSign(random) | (1 + random() % kLargestField))};
+  const int field = 1 + static_cast<int>(random() % kLargestField);
+  return {kIntegerBit, static_cast<std::uint16_t>(RandomSign(random) | field)};
 }
 
 // k / 2^j with k odd, exactly 22 significant digits ending in 5: a tie at the 21st digit.
@@ -246,8 +253,8 @@ ExtendedBits TieAtDigit21(std::mt19937_64& random) {
   return {k << zeros, static_cast<std::uint16_t>(RandomSign(random) | (0x3FFF + 63 - zeros - j))};
 }
 
-// Timed on one core, the groups take about the same time: values near one convert fast,
-// values of large exponents each take big integers of thousands of bits.
+// Values near one, as the model's mostly are, convert in 128-bit integers and are the most;
+// values of large exponents each take big integers of thousands of bits, so fewer of them.
 INSTANTIATE_TEST_SUITE_P(
     Groups, AgainstHardwareRandom,
     ::testing::Values(RandomGroup{"AnyBits", 5000, AnyBits},
