@@ -5,7 +5,6 @@
 // exponent biased by 16383 (bits 0-14) in bytes 8-9. A hardware long double carries 6 more
 // bytes of padding, which are no part of the value; the software type holds the two fields.
 
-#include <cfloat>
 #include <cstdint>
 #include <cstring>
 
@@ -95,30 +94,6 @@ inline Extended FromBits(bool negative, int exponent_field, std::uint64_t signif
 inline void StoreBytes(Extended x, unsigned char* out) { StoreBytes(BitsOf(x), out); }
 
 inline Extended LoadBytes(const unsigned char* bytes) { return FromBits(LoadBits(bytes)); }
-
-// The value as a long double, for the C++ library's decimal digits of it: the same object
-// where long double is the x87 format, else binary128, which holds every finite Extended
-// exactly; the encodings the x87 does not support become NaNs there.
-inline long double WideValue(Extended x) {
-#if !defined(TESSALINE_SOFT_EXTENDED)
-  return x;
-#elif LDBL_MANT_DIG == 64
-  return x.ToHardware();
-#else
-  const ExtendedBits b = BitsOf(x);
-  const int field = b.exponent_field();
-  const bool integer_bit = (b.significand & kIntegerBit) != 0;
-  long double magnitude;
-  if (field == kExponentAllOnes && b.significand == kIntegerBit)
-    magnitude = __builtin_infl();
-  else if (field == kExponentAllOnes || (field != 0 && !integer_bit))
-    magnitude = __builtin_nanl("");
-  else
-    magnitude = __builtin_ldexpl(static_cast<long double>(b.significand),
-                                 (field == 0 ? 1 : field) - kExponentBias - 63);
-  return b.negative() ? -magnitude : magnitude;
-#endif
-}
 
 // Equal as bit patterns, which also holds for NaNs and tells the zeros apart.
 inline bool SameBits(Extended a, Extended b) {

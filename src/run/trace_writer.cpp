@@ -1,11 +1,11 @@
 #include "run/trace_writer.h"
 
-#include <charconv>
 #include <span>
 
 #include "model/error.h"
 #include "model/extended_bits.h"
 #include "model/table_columns.h"
+#include "text/general_text.h"
 
 namespace tessaline {
 
@@ -19,15 +19,11 @@ constexpr std::size_t kBlockSize = 1 << 16;
 constexpr std::span kTraceColumns =
     std::span(kShownFrom).subspan<static_cast<std::size_t>(TaonQuantity::X)>();
 
-// Enough for every extended value: sign, 21 digits, point, exponent.
+// Enough significant digits to tell every extended value apart.
 constexpr int kSignificantDigits = 21;
 
 void Append(std::string& line, Extended value) {
-  char digits[48];
-  const auto end = std::to_chars(digits, digits + sizeof digits, WideValue(value), std::chars_format::general,
-                                 kSignificantDigits)
-                       .ptr;
-  line.append(digits, end);
+  line.append(GeneralText(BitsOf(value), kSignificantDigits));
 }
 
 }  // namespace

@@ -2,10 +2,8 @@
 
 #include <algorithm>
 #include <array>
-#include <charconv>
 #include <cfloat>
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
 #include <limits>
 
@@ -17,6 +15,7 @@
 #include "run/batch_run.h"
 #include "run/option_checks.h"
 #include "sweep/sweep_random.h"
+#include "text/general_text.h"
 #include "text/number_text.h"
 
 namespace tessaline {
@@ -82,50 +81,8 @@ Extended NumberOf(std::string_view text, const std::string& name) {
 }
 
 // The shortest text that reads back as the very same value, in fixed notation from 10^-4 up
-// to 10^precision, as %g would write it.
-#if !defined(TESSALINE_SOFT_EXTENDED)
-std::string ShortestText(Extended value) {
-  char digits[64];
-  const auto end =
-      std::to_chars(digits, digits + sizeof digits, value, std::chars_format::general).ptr;
-  return std::string(digits, end);
-}
-#else
-// The software type has no text of its own beyond the table's 15 digits. The long double of
-// WideValue holds every finite Extended exactly, so its correctly rounded digits are the
-// value's: the first count of digits that reads back gives the text. The values are finite and the texts as %g with its default precision 6 writes
-// them: fixed from 10^-4 up to 10^6, the trailing zeros dropped.
-std::string ShortestText(Extended value) {
-  if (!IsFinite(value)) return NumberToText(value, kSeparator);
-  const long double wide = WideValue(value);
-  char text[64];
-  for (int precision = 0;; ++precision) {
-    const auto end = std::to_chars(text, text + sizeof text, wide,
-                                   std::chars_format::scientific, precision).ptr;
-    const std::string scientific(text, end);
-    if (!SameBits(TextToNumber(scientific, kSeparator), value) && precision < 20) continue;
-    const std::size_t e = scientific.find('e');
-    const int exponent = std::stoi(scientific.substr(e + 1));
-    const bool negative = scientific[0] == '-';
-    std::string digits;
-    for (std::size_t k = negative ? 1 : 0; k < e; ++k)
-      if (scientific[k] != '.') digits += scientific[k];
-    while (digits.size() > 1 && digits.back() == '0') digits.pop_back();
-    std::string out = negative ? "-" : "";
-    if (exponent < -4 || exponent >= 6) {
-      out += digits.substr(0, 1);
-      if (digits.size() > 1) out += "." + digits.substr(1);
-      char tail[16];
-      std::snprintf(tail, sizeof tail, "e%c%02d", exponent < 0 ? '-' : '+', std::abs(exponent));
-      return out + tail;
-    }
-    if (exponent < 0) return out + "0." + std::string(-exponent - 1, '0') + digits;
-    if (digits.size() <= static_cast<std::size_t>(exponent) + 1)
-      return out + digits + std::string(exponent + 1 - digits.size(), '0');
-    return out + digits.substr(0, exponent + 1) + "." + digits.substr(exponent + 1);
-  }
-}
-#endif
+// to 10^6, as %g would write it.
+std::string ShortestText(Extended value) { return ShortestGeneralText(BitsOf(value)); }
 
 // 10^n, the Extended nearest it; infinite beyond the largest finite value.
 Extended PowerOfTen(int n) {

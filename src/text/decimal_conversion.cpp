@@ -1,6 +1,9 @@
 #include "text/decimal_conversion.h"
 
 #include <algorithm>
+#include <bit>
+#include <utility>
+#include <vector>
 
 #include "model/int128.h"
 #include "text/big_integer.h"
@@ -23,12 +26,6 @@ constexpr std::uint64_t PowerOfTen(int n) {
   return power;
 }
 
-int DigitCount(std::uint64_t n) {
-  int count = 1;
-  for (; n >= 10; n /= 10) ++count;
-  return count;
-}
-
 BigInteger FromDigits(std::string_view digits) {
   BigInteger n;
   // 19 digits at a time: 10^19 < 2^64.
@@ -46,6 +43,97 @@ bool RoundsUp(std::uint64_t q, BigInteger remainder, const BigInteger& divisor) 
   remainder.ShiftLeft(1);
   const int against_half = Compare(remainder, divisor);
   return against_half > 0 || (against_half == 0 && (q & 1) != 0);
+}
+
+int BitWidth(u128 n) {
+  const auto high = static_cast<std::uint64_t>(n >> 64);
+  return high != 0 ? 128 - std::countl_zero(high)
+                   : 64 - std::countl_zero(static_cast<std::uint64_t>(n));
+}
+
+// 5^n for n from 0 to 55.
+u128 WidePowerOfFive(int n) {
+  u128 power = 1;
+  for (; n > 0; --n) power *= 5;
+  return power;
+}
+
+// 10^n for n from 0 to 38.
+u128 WidePowerOfTen(int n) {
+  u128 power = 1;
+  for (; n > 0; --n) power *= 10;
+  return power;
+}
+
+int DigitCount(u128 n) {
+  int count = 1;
+  for (; n >= 10; n /= 10) ++count;
+  return count;
+}
+
+BigInteger BigIntegerOf(u128 n) {
+  return BigInteger(std::vector<std::uint64_t>{static_cast<std::uint64_t>(n),
+                                               static_cast<std::uint64_t>(n >> 64)});
+}
+
+// floor(numerator / divisor), which the caller knows to be below 2^128, in two divisions of
+// 64-bit quotients; numerator becomes the remainder.
+u128 DivideWide(BigInteger& numerator, const BigInteger& divisor) {
+  BigInteger shifted = divisor;
+  shifted.ShiftLeft(64);
+  const std::uint64_t high = numerator.DivideSmallQuotient(shifted);
+  const std::uint64_t low = numerator.DivideSmallQuotient(divisor);
+  return (static_cast<u128>(high) << 64) | low;
+}
+
+// The power of two of the value's leading binary digit: its binary exponent, with the leading
+// zeros of a subnormal's significand counted off.
+int BinaryOrder(ExtendedBits bits) {
+  return std::max(bits.exponent_field(), 1) - kExponentBias - std::countl_zero(bits.significand);
+}
+
+// floor(log10(value)), or one or two less: the factors lie just below and just above
+// log10(2) x 2^32, so that the product never rounds up, and the value lies in
+// [2^e, 2^(e+1)).
+int OrderEstimate(ExtendedBits bits) {
+  const int binary_order = BinaryOrder(bits);
+  const long long factor = binary_order >= 0 ? 1292913986LL : 1292913987LL;
+  return static_cast<int>((binary_order * factor) >> 32);
+}
+
+// floor(n x 2^(place - quarters) / 10^scale), with place the power of two of the last place of
+// bits' significand, and whether it is exact; the caller knows it to be below 2^128.
+struct Quotient {
+  u128 floor;
+  bool exact;
+};
+
+Quotient Scaled(u128 n, int quarters, ExtendedBits bits, int scale) {
+  const int twos = std::max(bits.exponent_field(), 1) - kExponentBias - 63 - quarters - scale;
+  // Values of moderate size, as the model's mostly are: n x 5^-scale fits in 128 bits and is
+  // only shifted right.
+  if (scale <= 0 && scale >= -27 && twos <= 0 && twos > -128) {
+    const u128 five = WidePowerOfFive(-scale);
+    if (BitWidth(n) + BitWidth(five) <= 128) {
+      const u128 product = n * five;
+      const int shift = -twos;
+      return Quotient{product >> shift, (product & ((static_cast<u128>(1) << shift) - 1)) == 0};
+    }
+  }
+  BigInteger numerator = BigIntegerOf(n);
+  BigInteger denominator(1);
+  if (twos >= 0) {
+    numerator.ShiftLeft(twos);
+  } else {
+    denominator.ShiftLeft(-twos);
+  }
+  if (scale <= 0) {
+    numerator.MultiplyByPowerOfFive(-scale);
+  } else {
+    denominator.MultiplyByPowerOfFive(scale);
+  }
+  const u128 q = DivideWide(numerator, denominator);
+  return Quotient{q, numerator.IsZero()};
 }
 
 }  // namespace
@@ -129,44 +217,81 @@ std::optional<ExtendedBits> NearestExtended(bool negative, std::string_view digi
   return ExtendedBits{kept, static_cast<std::uint16_t>(sign | result_field)};
 }
 
-FifteenDigits RoundToFifteenDigits(ExtendedBits bits) {
-  const int binary_exponent = std::max(bits.exponent_field(), 1) - kExponentBias;
-  // floor(binary_exponent x log10(2)) or one less: the factors lie just below and just above
-  // log10(2) x 2^32, so that the product never rounds up. The value lies in [2^e, 2^(e+1)),
-  // so its decimal order is then at most two above the estimate, and the quotient below
-  // has 16 to 18 digits.
-  const long long factor = binary_exponent >= 0 ? 1292913986LL : 1292913987LL;
-  const int estimate = static_cast<int>((binary_exponent * factor) >> 32);
-  const int scale = estimate - 15;
-
-  // value / 10^scale = significand x 2^(binary_exponent - 63 - scale) x 5^-scale.
-  BigInteger numerator(bits.significand);
-  BigInteger denominator(1);
-  const int twos = binary_exponent - 63 - scale;
-  if (twos >= 0) {
-    numerator.ShiftLeft(twos);
-  } else {
-    denominator.ShiftLeft(-twos);
-  }
-  if (scale <= 0) {
-    numerator.MultiplyByPowerOfFive(-scale);
-  } else {
-    denominator.MultiplyByPowerOfFive(scale);
-  }
-  const std::uint64_t q = numerator.DivideSmallQuotient(denominator);
+DecimalDigits RoundToDigits(ExtendedBits bits, int count, HalfWay half_way) {
+  // value / 10^scale has count + 1 to count + 3 digits, fewer than 38: it fits in 128 bits.
+  const int scale = OrderEstimate(bits) - count;
+  const Quotient scaled = Scaled(bits.significand, 0, bits, scale);
+  const u128 q = scaled.floor;
 
   // The remainder of the division is less than one unit of the last digit of q, so the
-  // digits of q beyond the 15th alone tell whether one half of the 15th is reached.
-  const int dropped_digits = DigitCount(q) - 15;
-  const std::uint64_t unit = PowerOfTen(dropped_digits);
-  std::uint64_t kept = q / unit;
-  if (q % unit >= unit / 2) ++kept;
+  // digits of q beyond the count-th alone tell on which side of one half of the last digit
+  // kept the value lies; the remainder tells only whether it is exactly there.
+  const int dropped_digits = DigitCount(q) - count;
+  const u128 unit = WidePowerOfTen(dropped_digits);
+  u128 kept = q / unit;
+  const u128 rest = q % unit;
+  const bool up = rest > unit / 2 ||
+                  (rest == unit / 2 && (half_way == HalfWay::Up || !scaled.exact ||
+                                        (kept & 1) != 0));
+  if (up) ++kept;
   int exponent = scale + dropped_digits;
-  if (kept == PowerOfTen(15)) {
-    kept = PowerOfTen(14);
+  if (kept == WidePowerOfTen(count)) {
+    kept = WidePowerOfTen(count - 1);
     ++exponent;
   }
-  return FifteenDigits{kept, exponent};
+  return DecimalDigits{kept, exponent};
+}
+
+DecimalDigits ShortestDigits(ExtendedBits bits) {
+  // In units of a quarter of the last binary place the value is 4m, the midpoints to its
+  // neighbours 4m + 2 above and 4m - 2 below, or 4m - 1 at a power of two whose lower
+  // neighbour has the next smaller exponent. A text at a midpoint reads back as the value
+  // when m is even.
+  const std::uint64_t m = bits.significand;
+  const bool narrow_below = m == kIntegerBit && bits.exponent_field() > 1;
+  const bool bounds_read_back = (m & 1) == 0;
+  const u128 quarters = static_cast<u128>(m) << 2;
+
+  // Scaled to units of 10^scale, the three have 25 to 27 digits. The interval between the
+  // midpoints is wider than 2^-65 of the value (three quarters of a place of a 64-bit
+  // significand at the narrowest), above 10^(scale + 4), so it holds a multiple of
+  // 10^(scale + 4): the digits dropped below are four at least.
+  const int scale = OrderEstimate(bits) - 24;
+  const Quotient low = Scaled(quarters - (narrow_below ? 1 : 2), 2, bits, scale);
+  const Quotient value = Scaled(quarters, 2, bits, scale);
+  const Quotient high = Scaled(quarters + 2, 2, bits, scale);
+
+  // The integers, in units of 10^scale, that read back as the value.
+  const u128 lowest = low.exact && bounds_read_back ? low.floor : low.floor + 1;
+  const u128 highest = high.exact && !bounds_read_back ? high.floor - 1 : high.floor;
+
+  // The coarsest power of ten with a multiple in [lowest, highest].
+  u128 step = 1;
+  int dropped_digits = 0;
+  while ((lowest + 10 * step - 1) / (10 * step) * (10 * step) <= highest) {
+    step *= 10;
+    ++dropped_digits;
+  }
+
+  // The multiple nearest the value, ties to an even digit; moved inside the interval when it
+  // lies just beyond, where the next multiple is inside.
+  u128 digits = value.floor / step;
+  const u128 rest = value.floor % step;
+  if (rest > step / 2 || (rest == step / 2 && (!value.exact || (digits & 1) != 0))) ++digits;
+  if (digits * step < lowest) ++digits;
+  if (digits * step > highest) --digits;
+
+  int exponent = scale + dropped_digits;
+  while (digits % 10 == 0) {
+    digits /= 10;
+    ++exponent;
+  }
+  return DecimalDigits{digits, exponent};
+}
+
+FifteenDigits RoundToFifteenDigits(ExtendedBits bits) {
+  const DecimalDigits rounded = RoundToDigits(bits, 15, HalfWay::Up);
+  return FifteenDigits{static_cast<std::uint64_t>(rounded.significand), rounded.exponent};
 }
 
 }  // namespace tessaline

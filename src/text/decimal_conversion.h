@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "model/extended_bits.h"
+#include "model/int128.h"
 
 namespace tessaline {
 
@@ -30,6 +31,29 @@ inline constexpr std::size_t kDigitsThatDecide = 12000;
 // infinity (too large).
 std::optional<ExtendedBits> NearestExtended(bool negative, std::string_view digits,
                                             long long exponent);
+
+// A positive value's decimal digits: significand x 10^exponent.
+struct DecimalDigits {
+  exp_ln::u128 significand;
+  int exponent;
+};
+
+// How a remainder of exactly one half of the last digit kept is rounded.
+enum class HalfWay { Up, ToEven };
+
+// Significant digits that RoundToDigits can give.
+inline constexpr int kMostRoundedDigits = 34;
+
+// |value| rounded to count significant digits (1 to kMostRoundedDigits) from the exact binary
+// value: the significand lies in [10^(count-1), 10^count). bits must be finite and nonzero,
+// of a supported encoding: normal numbers, subnormals and pseudo-denormals (which have the
+// value of the normal number with exponent field 1).
+DecimalDigits RoundToDigits(ExtendedBits bits, int count, HalfWay half_way);
+
+// The fewest significant digits of |value| that read back as the same value under round to
+// nearest, ties to even; among several, the nearest to the exact value, and of two equally
+// near the one with an even last digit. The significand has no trailing zeros. bits as above.
+DecimalDigits ShortestDigits(ExtendedBits bits);
 
 // A positive value rounded to 15 significant digits: significand x 10^exponent.
 struct FifteenDigits {

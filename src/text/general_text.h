@@ -1,0 +1,25 @@
+#pragma once
+
+// Decimal texts of an extended value in the general form of the C++ library's to_chars, as
+// the x87 long double gives them, made from the 80-bit fields alone so that every build
+// writes the same characters: fixed notation for decimal exponents from -4 up to a limit,
+// else d.ddde+NN (at least two exponent digits), trailing zeros dropped; "inf", "nan", "0",
+// each with "-" before it when the sign bit is set. The encodings the x87 does not support
+// (unnormals, pseudo-infinities, pseudo-NaNs) are "nan"; a pseudo-denormal has the value of
+// the normal number with exponent field 1.
+
+#include <string>
+
+#include "model/extended_bits.h"
+
+namespace tessaline {
+
+// The fewest significant digits that read back as the same value, the nearest of them to
+// the exact value; fixed below 10^6.
+std::string ShortestGeneralText(ExtendedBits bits);
+
+// significant_digits (1 to 34) correctly rounded from the exact value, ties to even; fixed
+// below 10^significant_digits.
+std::string GeneralText(ExtendedBits bits, int significant_digits);
+
+}  // namespace tessaline
