@@ -15,7 +15,9 @@ run: deps
 	TESSALINE_BUILD_TARGETS=tessaline scripts/build.sh $(BUILD_DIR)
 	$(BUILD_DIR)/src/ui/tessaline
 
-test: deps
+# The tests also cross-build for arm64, so they install its compiler and libraries too.
+test:
+	scripts/install-deps.sh --cross
 	scripts/test.sh
 
 bench: deps

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Cross-builds Tessaline for arm64 in build-arm64/ with Debian's aarch64-linux-gnu compilers
-# and arm64 libraries (scripts/install-deps.sh installs them) and runs its suite under
+# and arm64 libraries (scripts/install-deps.sh --cross installs them) and runs its suite under
 # qemu-aarch64: the golden bits of x86-64, and tessaline-run's outputs byte for byte those of
 # the x86-64 tessaline-run in build/, which is built first if it is not there.
 # Further arguments go to the arm64 build's configure step.
@@ -14,18 +14,20 @@ if [ "$(uname -m)" != x86_64 ]; then
   exit 0
 fi
 
+scripts/install-deps.sh --cross
+
 if [ -f build/CMakeCache.txt ]; then
   cmake --build build -j "$jobs" --target tessaline-run
 else
   TESSALINE_BUILD_TARGETS=tessaline-run scripts/build.sh build
 fi
 
-# The window is built, to show that it builds, but not its tests; the sweep and the Python
-# module are left out: the sweep's tests start programs that only binfmt_misc would run
-# under qemu, and the module would be one for an arm64 python.
+# The window is built, to show that it builds, but not its tests; the sweep is built with its
+# plan's tests only, since the others start programs, which only binfmt_misc would run under
+# qemu; the Python module is left out: it would be one for an arm64 python.
 cmake -S . -B build-arm64 -G Ninja --toolchain cmake/aarch64-linux-gnu.cmake \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTESSALINE_WERROR=ON \
-  -DTESSALINE_WINDOW=ON -DTESSALINE_SWEEP=OFF -DTESSALINE_PYTHON=OFF \
+  -DTESSALINE_WINDOW=ON -DTESSALINE_SWEEP=ON -DTESSALINE_PYTHON=OFF \
   -DTESSALINE_X86_64_RUN="$root/build/src/run/tessaline-run" "$@" >/dev/null
 cmake --build build-arm64 -j "$jobs"
 cd build-arm64

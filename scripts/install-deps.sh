@@ -1,8 +1,19 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building, running and testing Tessaline need,
 # and only those that are missing. Uses sudo when not run as root.
+# --cross adds what the arm64 cross build needs (make test and scripts/cross-test.sh ask for it);
 # --list prints what is missing, one package a line, and installs nothing.
 set -euo pipefail
+
+cross=false
+list=false
+for argument in "$@"; do
+  case $argument in
+    --cross) cross=true ;;
+    --list) list=true ;;
+    *) echo "install-deps.sh: unknown option $argument (give --cross, --list or nothing)" >&2; exit 2 ;;
+  esac
+done
 
 packages=(
   cmake g++ make ninja-build pkg-config
@@ -27,8 +38,8 @@ cross_packages=(
   libc6:arm64 libstdc++6:arm64
   libgtest-dev:arm64 libgmock-dev:arm64 libmpfr-dev:arm64 qt6-base-dev:arm64
 )
-if [ "$(dpkg --print-architecture)" = amd64 ]; then
-  packages+=("${cross_packages[@]}")
+if ! $cross || [ "$(dpkg --print-architecture)" != amd64 ]; then
+  cross_packages=()
 fi
 
 # Prints the names given that are not installed. A name without an architecture means the
@@ -49,19 +60,23 @@ missing_packages() {
 
 # Whether a package of a foreign architecture is asked for that dpkg does not know yet.
 architecture_missing() {
-  [[ " ${missing[*]} " == *":$cross_architecture "* ]] &&
+  [ ${#cross_missing[@]} -gt 0 ] &&
     ! dpkg --print-foreign-architectures | grep -qxF "$cross_architecture"
 }
 
 mapfile -t missing < <(missing_packages "${packages[@]}")
+cross_missing=()
+if [ ${#cross_packages[@]} -gt 0 ]; then
+  mapfile -t cross_missing < <(missing_packages "${cross_packages[@]}")
+fi
 
-if [ "${1:-}" = --list ]; then
-  if architecture_missing; then echo "(dpkg --add-architecture $cross_architecture)"; fi
+if $list; then
   if [ ${#missing[@]} -gt 0 ]; then printf '%s\n' "${missing[@]}"; fi
+  if [ ${#cross_missing[@]} -gt 0 ]; then printf '%s\n' "${cross_missing[@]}"; fi
   exit 0
 fi
 
-if [ ${#missing[@]} -eq 0 ]; then
+if [ ${#missing[@]} -eq 0 ] && [ ${#cross_missing[@]} -eq 0 ]; then
   exit 0
 fi
 
@@ -74,9 +89,19 @@ if architecture_missing; then
   echo "Adding the package architecture $cross_architecture"
   $sudo dpkg --add-architecture "$cross_architecture"
 fi
-echo "Installing: ${missing[*]}"
 export DEBIAN_FRONTEND=noninteractive
 $sudo apt-get update -q
-# Without recommends: those of the arm64 Qt would bring GTK's arm64 libraries, whose install
-# scripts run arm64 programs that this machine cannot execute.
-$sudo apt-get install -y -q --no-install-recommends "${missing[@]}"
+if [ ${#missing[@]} -gt 0 ]; then
+  echo "Installing: ${missing[*]}"
+  $sudo apt-get install -y -q --no-install-recommends "${missing[@]}"
+fi
+# On their own, so that a mirror without arm64 cannot stop the machine's own packages. Without
+# recommends, as above: they would add GTK and more that the cross build does not link.
+if [ ${#cross_missing[@]} -gt 0 ]; then
+  echo "Installing for the arm64 cross build: ${cross_missing[*]}"
+  if ! $sudo apt-get install -y -q --no-install-recommends "${cross_missing[@]}"; then
+    echo "install-deps.sh: the arm64 packages could not be installed; the cross build needs" \
+      "them (does the package source offer arm64?)" >&2
+    exit 1
+  fi
+fi

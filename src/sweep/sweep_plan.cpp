@@ -2,9 +2,7 @@
 
 #include <algorithm>
 #include <array>
-#include <cfloat>
 #include <cmath>
-#include <cstdlib>
 #include <limits>
 
 #include "file/taon_record.h"

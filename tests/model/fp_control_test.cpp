@@ -71,7 +71,8 @@ std::string FpcrFault(const char* hex) {
 
 const Case kCases[] = {
     {"StartUp", {0}, std::nullopt},
-    // Default NaN and the half-precision flush do not touch the double arithmetic.
+    // Default NaN only changes NaN results, and no NaN reaches Exp's and Ln's double
+    // arithmetic; the half-precision flush touches no double.
     {"DefaultNaNAndHalfFlush", {0x02080000}, std::nullopt},
     {"RoundUp", {0x00400000}, FpcrFault("00400000")},
     {"RoundDown", {0x00800000}, FpcrFault("00800000")},

@@ -28,7 +28,7 @@ class ChangedFpControl {
   FpControl before_;
 };
 
-// The registers in hexadecimal, for a test's trace.
+// The registers in decimal, for a test's trace.
 inline std::string Described([[maybe_unused]] FpControl control) {
 #if defined(__x86_64__)
   return std::to_string(control.x87) + " " + std::to_string(control.mxcsr);

@@ -167,7 +167,7 @@ TEST(SweepPlan, RangesIncludeBothEndsExactlyAndAreEvenlySpaced) {
       {"Different=0.001:0.0005:2", {0.001L, 0.0005L}},
       {"C2=-3:3:3", {-3.0L, 0.0L, 3.0L}},
       {"A7=7:9:1", {7.0L}},
-      {"Y5=0.1:0.3:3", {0.1L, 0.1L + (0.3L - 0.1L) * 1 / 2, 0.3L}},
+      {"Y5=0.1:0.3:3", {0.1L, Extended(0.1L) + (Extended(0.3L) - Extended(0.1L)) * 1 / 2, 0.3L}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.argument);
