@@ -17,10 +17,13 @@ std::int32_t ScreenOffset(Extended coordinate, Extended factor) {
 
   // 2^63 is exact in the extended format; the rounded value must lie in [-2^63, 2^63).
   constexpr Extended kTwoTo63 = 9223372036854775808.0L;
-  // The whole number nearest, ties to even: from 2^63 up the format's unit is 1, so adding
-  // 2^63 to the magnitude rounds its fraction away as the default mode does, and taking it
-  // off again is exact. Larger magnitudes, infinities and NaNs stay outside the range.
-  const Extended whole_magnitude = (Abs(product) + kTwoTo63) - kTwoTo63;
+  // The whole number nearest, ties to even. Below 2^63, adding 2^63 to the magnitude brings
+  // the format's unit to 1, which rounds the fraction away as the default mode does, and
+  // taking it off again is exact; from 2^63 up every finite value is whole already (and there
+  // the sum would round to the unit 2). Infinities and NaNs are left as they are, unflagged.
+  const Extended magnitude = Abs(product);
+  const Extended whole_magnitude =
+      IsFinite(product) && magnitude < kTwoTo63 ? (magnitude + kTwoTo63) - kTwoTo63 : magnitude;
   const Extended rounded = SignBit(product) ? -whole_magnitude : whole_magnitude;
   if (!(rounded >= -kTwoTo63 && rounded < kTwoTo63)) throw TessalineError(kInvalidOperationMessage);
 

@@ -48,6 +48,7 @@ TEST(ScreenOffset, RoundsToTheNearestTiesToEvenAndSaturatesFarOffsets) {
       {-1e12L, 52, kMin32},
       {-kTwoTo63, 1, kMin32},  // the lowest 64-bit integer still rounds
       {kTwoTo63, 1, std::nullopt, kInvalidOperationMessage},
+      {-kTwoTo63 - 1, 1, std::nullopt, kInvalidOperationMessage},  // whole, one below the range
       {kTwoTo63 - 0.5L, 1, std::nullopt, kInvalidOperationMessage},  // the tie goes up to 2^63
       {1e18L, 52, std::nullopt, kInvalidOperationMessage},
       {std::nanl(""), 52, std::nullopt, kInvalidOperationMessage},
