@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <string_view>
 
+#include "file/input_file.h"
 #include "model/error.h"
 
 namespace tessaline {
@@ -18,9 +19,7 @@ void CloseQuietly(int fd) { static_cast<void>(::close(fd)); }
 }  // namespace
 
 TaonRecord ReadTaonFile(const std::string& path) {
-  CheckFileName(path);
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) ThrowFileError(errno);
+  const int fd = OpenRegularFile(path);
 
   // Read into a record of its own, so that a failed read hands back nothing half-read.
   TaonRecord record;
@@ -33,7 +32,7 @@ TaonRecord ReadTaonFile(const std::string& path) {
       CloseQuietly(fd);
       throw TessalineError(kReadBeyondEndMessage);
     } else if (errno != EINTR) {
-      const int error_number = errno;  // a folder fails here, with EISDIR
+      const int error_number = errno;
       CloseQuietly(fd);
       ThrowFileError(error_number);
     }
