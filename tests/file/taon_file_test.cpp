@@ -329,6 +329,11 @@ std::string PermissionFaults(const std::string& folder) {
       names.insert(entry.path().filename().string());
     return names;
   };
+  // Looking whether it may be written, as every program does before its work, empties
+  // nothing: a command refused or stopped after that check leaves the file as it was.
+  expect_equal(MessageOf([&] { OutputFile check(inside); }), "",
+               "checking a writable file in a folder without write permission");
+  if (ContentOf(inside) != Pattern(600)) faults += "checking the file in place changed it\n";
   expect_equal(MessageOf([&] { WriteTaonFile(inside, SampleRecord()); }), "",
                "saving over a writable file in a folder without write permission");
   const TaonRecord sample = SampleRecord();

@@ -1,8 +1,13 @@
 // Save and Open through the one file record.
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
 
 #include <QCheckBox>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <cerrno>
 #include <cmath>
@@ -148,39 +153,129 @@ TEST_P(OpenThenSave, SavesTheFirst576BytesOfTheFileOpened) {
 
 INSTANTIATE_TEST_SUITE_P(Structures, OpenThenSave, ::testing::Values("TableOfData", "Sling2"));
 
+// What stands at the path opened: a file of `size` bytes, or another kind of thing.
+enum class OpenTarget { File, Missing, FifoWithNoWriter, Folder, LinkLoop, Device };
+
 struct FailedOpenCase {
   const char* name;
-  int size;  // of the file; -1: no file
+  OpenTarget target;
+  int size;  // of the file
   const char* message;
 };
 
 void PrintTo(const FailedOpenCase& c, std::ostream* out) { *out << c.name; }
 
-class FailedOpen : public FileTest, public ::testing::WithParamInterface<FailedOpenCase> {};
+class FailedOpen : public FileTest, public ::testing::WithParamInterface<FailedOpenCase> {
+ protected:
+  // Makes the case's target; false when this user cannot make it.
+  bool Make(const FailedOpenCase& c, const QString& path) {
+    const QByteArray name = path.toLocal8Bit();
+    switch (c.target) {
+      case OpenTarget::File:
+        Write(path, BytesOfRecord(OddRecord()).left(c.size));
+        return true;
+      case OpenTarget::Missing:
+        return true;
+      case OpenTarget::FifoWithNoWriter:
+        return ::mkfifo(name.constData(), 0600) == 0;
+      case OpenTarget::Folder:
+        return QDir().mkdir(path);
+      case OpenTarget::LinkLoop:
+        return ::symlink(name.constData(), name.constData()) == 0;
+      case OpenTarget::Device:  // reads as zeros without end, like the system's zero device
+        return ::mknod(name.constData(), S_IFCHR | 0666, makedev(1, 5)) == 0;
+    }
+    return false;
+  }
+};
 
+// Each is refused at once: an Open that waited on a FIFO would hang the window for ever, and
+// one that read a device would never end.
 TEST_P(FailedOpen, ShowsTheFileMessageAndChangesNothing) {
   const FailedOpenCase& c = GetParam();
-  if (c.size >= 0) Write(PathFor("short.tess"), BytesOfRecord(OddRecord()).left(c.size));
+  const QString path = PathFor("opened.tess");
+  if (!Make(c, path)) GTEST_SKIP() << "this user cannot make " << c.name;
   Click("Refresh");
   Type("EditD6", "typed, not read");  // LoadTable would fail on it if it ran
   const std::string state = StateBytes(State());
   const TaonRecord record = form->fileRecord();
   const QImage field = Field();
 
-  Open(PathFor(c.size >= 0 ? "short.tess" : "missing.tess"));
+  Open(path);
   EXPECT_EQ(services.errors, QStringList{QString::fromLatin1(c.message) + "."});
   EXPECT_EQ(Hex(StateBytes(State())), Hex(state));
   EXPECT_EQ(form->fileRecord().bytes, record.bytes);
   EXPECT_EQ(Edit("EditD", 6)->text(), "typed, not read");
   EXPECT_EQ(Field(), field);
+
+  // Named on the command line, the same, before the window is shown.
+  services.errors.clear();
+  form->OpenAtStart(path);
+  EXPECT_EQ(services.errors, QStringList{QString::fromLatin1(c.message) + "."});
+  EXPECT_EQ(Hex(StateBytes(State())), Hex(state));
 }
 
-INSTANTIATE_TEST_SUITE_P(Files, FailedOpen,
-                         ::testing::Values(FailedOpenCase{"OneByteShort", 575,
-                                                          kReadBeyondEndMessage},
-                                           FailedOpenCase{"Empty", 0, kReadBeyondEndMessage},
-                                           FailedOpenCase{"Missing", -1, kFileNotFoundMessage}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Files, FailedOpen,
+    ::testing::Values(FailedOpenCase{"OneByteShort", OpenTarget::File, 575, kReadBeyondEndMessage},
+                      FailedOpenCase{"Empty", OpenTarget::File, 0, kReadBeyondEndMessage},
+                      FailedOpenCase{"Missing", OpenTarget::Missing, 0, kFileNotFoundMessage},
+                      FailedOpenCase{"FifoWithNoWriter", OpenTarget::FifoWithNoWriter, 0,
+                                     kFileAccessDeniedMessage},
+                      FailedOpenCase{"Folder", OpenTarget::Folder, 0, kFileAccessDeniedMessage},
+                      FailedOpenCase{"LinkLoop", OpenTarget::LinkLoop, 0, "I/O error 40"},
+                      FailedOpenCase{"Device", OpenTarget::Device, 0, kFileAccessDeniedMessage}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Save through each kind of thing at the path: a link's file is written and the link kept, a
+// device is written as a stream, and what cannot take a file is refused and left as it was.
+TEST_F(FileTest, SaveWritesThroughLinksAndDevicesAndRefusesWhatCannotTakeAFile) {
+  Click("Rocket");
+  Click("Refresh");
+  const QByteArray record = BytesOfRecord(form->fileRecord());
+  const QByteArray old = BytesOfRecord(OddRecord());
+  QDir dir(folder.path());
+  Write(PathFor("real.tess"), old);
+  ASSERT_EQ(::symlink("real.tess", PathFor("link.tess").toLocal8Bit().constData()), 0);
+  ASSERT_EQ(::symlink("made.tess", PathFor("dangling.tess").toLocal8Bit().constData()), 0);
+  ASSERT_TRUE(dir.mkdir("folder.tess"));
+  ASSERT_EQ(::mkfifo(PathFor("fifo.tess").toLocal8Bit().constData(), 0600), 0);
+  const bool devices = ::mknod(PathFor("full.tess").toLocal8Bit().constData(), S_IFCHR | 0666,
+                               makedev(1, 7)) == 0;
+
+  struct Case {
+    const char* name;
+    const char* error;  // "" for none
+  };
+  const Case cases[] = {{"link.tess", ""},
+                        {"dangling.tess", ""},
+                        {"folder.tess", "File access denied."},
+                        {"fifo.tess", "File access denied."},  // nothing reads it
+                        {"full.tess", "Disk full."}};
+  for (const Case& c : cases) {
+    if (!devices && std::string_view(c.name) == "full.tess") continue;
+    services.errors.clear();
+    Save(PathFor(c.name));
+    EXPECT_EQ(services.errors.join(' '), QString::fromLatin1(c.error)) << c.name;
+  }
+  EXPECT_EQ(Contents(PathFor("real.tess")), record);
+  EXPECT_EQ(Contents(PathFor("made.tess")), record);
+  EXPECT_TRUE(QFileInfo(PathFor("link.tess")).isSymLink());
+  EXPECT_TRUE(QFileInfo(PathFor("dangling.tess")).isSymLink());
+  EXPECT_TRUE(dir.entryList({"*"}, QDir::AllEntries | QDir::Hidden | QDir::System, QDir::Name)
+                  .contains("folder.tess"));
+  EXPECT_TRUE(QDir(PathFor("folder.tess")).isEmpty());
+  struct stat status {};
+  EXPECT_EQ(::lstat(PathFor("fifo.tess").toLocal8Bit().constData(), &status), 0);
+  EXPECT_TRUE(S_ISFIFO(status.st_mode));
+  if (devices) {
+    EXPECT_EQ(::lstat(PathFor("full.tess").toLocal8Bit().constData(), &status), 0);
+    EXPECT_TRUE(S_ISCHR(status.st_mode));
+  }
+  // No temporary file is left beside them.
+  EXPECT_EQ(dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot).size(),
+            devices ? 7 : 6);
+}
 
 TEST_F(FileTest, AFileOfOneByteMoreLoads) {
   QByteArray file = BytesOfRecord(OddRecord());
