@@ -47,7 +47,9 @@ void CheckFileName(const std::string& path) {
   if (path.empty() || path.find('\0') != std::string::npos) ThrowFileError(EINVAL);
 }
 
-std::string FileFailure(const std::string& path, const std::exception& error) {
+std::string FileFailure(const std::string& given, const std::exception& error) {
+  // An empty name would leave nothing before the message.
+  const std::string path = given.empty() ? "''" : given;
   const auto* file = dynamic_cast<const FileError*>(&error);
   if (file != nullptr) {
     switch (file->kind()) {

@@ -49,7 +49,7 @@ void CheckFileName(const std::string& path);
 // A failure of the file at `path` as the runner, the sweep and Python say it: "PATH is a
 // folder", "PATH is not a file", "PATH is not a folder", "PATH is a loop of symbolic links",
 // "PATH has no reader" where the window's message would not say what happened, otherwise
-// "PATH: " and the window's message.
+// "PATH: " and the window's message. An empty path is written ''.
 std::string FileFailure(const std::string& path, const std::exception& error);
 
 }  // namespace tessaline

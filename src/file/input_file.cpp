@@ -13,7 +13,15 @@ namespace tessaline {
 int OpenRegularFile(const std::string& path) {
   CheckFileName(path);
   const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-  if (fd < 0) ThrowFileError(errno);
+  if (fd < 0) {
+    const int error_number = errno;
+    // A socket cannot be opened at all; it is no file either.
+    struct stat status {};
+    if (error_number == ENXIO && ::stat(path.c_str(), &status) == 0 && S_ISSOCK(status.st_mode)) {
+      throw FileError(EACCES, FileKind::NotAFile);
+    }
+    ThrowFileError(error_number);
+  }
   struct stat status {};
   if (::fstat(fd, &status) != 0) {
     const int error_number = errno;
