@@ -25,9 +25,11 @@ void CheckLongDouble();
 // A writable numpy view of one row of the state that keeps `owner`, the State, alive.
 py::array RowView(py::handle owner, TaonArray& row);
 
-// The seven numbers of `value`, or one for all seven, as numpy converts them to longdouble
-// (exactly, from float, int and longdouble). None, texts, complex numbers and other objects
-// are refused with TypeError, a wrong length with ValueError, before anything is written.
+// The seven numbers of `value`, or one for all seven, as numpy.longdouble: exactly from a
+// float, a longdouble or an int that fits, to the nearest from a larger int, OverflowError
+// for an int beyond the largest finite number. None, True and False, texts, complex numbers
+// and other objects are refused with TypeError, a wrong length with ValueError, before
+// anything is written.
 TaonArray RowOf(py::handle value);
 
 // One number as RowOf converts it; a text is refused with TypeError, so that no number is

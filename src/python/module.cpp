@@ -83,8 +83,10 @@ StatePointer Made(const TaonState& taons, Structure structure) {
   return state;
 }
 
+// The path as the system takes it: a str encoded as os.fsencode does, so that a name that is
+// not UTF-8 (which Python holds with surrogates) is the file's own name.
 std::string PathOf(py::handle path) {
-  return py::module_::import("os").attr("fspath")(path).cast<std::string>();
+  return py::module_::import("os").attr("fsencode")(path).cast<std::string>();
 }
 
 char SeparatorOf(const std::string& separator) {
@@ -108,7 +110,7 @@ StatePointer OpenState(py::handle path, py::handle structure) {
   try {
     record = ReadTaonFile(name);
   } catch (const TessalineError& error) {
-    RaiseFileError(error.what(), name);
+    RaiseFileError(error, name);
   }
   try {
     // A passes through its text, which reads back the same with either separator.
@@ -123,7 +125,7 @@ void SaveState(PythonState& state, py::handle path) {
   try {
     Locked(state, [&](TaonState& taons) { WriteTaonFile(name, RecordOfState(taons)); });
   } catch (const TessalineError& error) {
-    RaiseFileError(error.what(), name);
+    RaiseFileError(error, name);
   }
 }
 
@@ -175,7 +177,8 @@ constexpr RowBinding kRows[] = {
 constexpr const char* kRowDocTail =
     "\n\nA numpy.longdouble view of length 7 (taon i at index i - 1) that keeps the\n"
     "state alive. Writing into it, or assigning seven numbers (or one for all) to\n"
-    "the attribute, changes the state exactly.";
+    "the attribute, changes the state exactly; an int beyond the largest number\n"
+    "raises OverflowError, and True and False are no numbers here.";
 
 StatePointer StartUpState() {
   TaonState taons;
@@ -241,15 +244,23 @@ PYBIND11_MODULE(tessaline, m) {
                    "which passes once through its 15-digit text as the window's plot reads it\n"
                    "back from the table. The file does not name a Structure: structure gives the\n"
                    "state's, as --structure does (default TableOfData).\n"
-                   "A failed read raises FileError (an OSError) with the program's message\n"
-                   "(\"File not found\", \"Read beyond end of file\", ...) and the path; an A\n"
-                   "that is not a finite number raises ValueError with the conversion message.");
+                   "Anything but a regular file (a folder, a FIFO, a device) is refused at once,\n"
+                   "without waiting on it. A failed read raises FileError (an OSError) that says\n"
+                   "what happened (\"PATH is not a file\", \"PATH: File not found\", ...), with\n"
+                   "the program's message and the path; an A that is not a finite number raises\n"
+                   "ValueError with the conversion message.");
   state.def("save", &SaveState, py::arg("path"),
             "save(self, /, path)\n--\n\n"
             "Writes the state as tessaline-run --out does: its 576-byte record with the\n"
-            "committed positions and speeds, the time step and six zero bytes. The file\n"
-            "appears only once complete. A failure raises FileError (an OSError) with the\n"
-            "program's message and the path.");
+            "committed positions and speeds, the time step and six zero bytes. A file\n"
+            "appears only once complete, and keeps its permissions when replaced; a file\n"
+            "that may be written in a folder that may not is written in place.\n"
+            "Through a symbolic link the file it names is written (created, for a link\n"
+            "that names none), and the link stays; a FIFO or a character device is\n"
+            "written as a stream (a FIFO that nothing reads is refused); a folder or a\n"
+            "file of any other kind is refused. A failure raises FileError (an OSError)\n"
+            "that says what happened (\"PATH is a folder\", \"PATH: Disk full\", ...), with\n"
+            "the program's message and the path.");
   state.def("copy", &CopyState,
             "copy(self, /)\n--\n\n"
             "An independent copy: the numbers, the step count and the options.");
@@ -288,7 +299,7 @@ PYBIND11_MODULE(tessaline, m) {
         Locked(s, [&](TaonState& t) { t.Different = different; });
       },
       "The time step Different, a numpy.longdouble; every preset and the start-up\n"
-      "state have 0.0005. Written exactly.");
+      "state have 0.0005. Written exactly, as a row is.");
   state.def_property(
       "step_count",
       [](PythonState& s) { return Locked(s, [](TaonState& t) { return t.StepCount; }); },
@@ -384,7 +395,9 @@ PYBIND11_MODULE(tessaline, m) {
       "The text that the parameter table shows for a number: 15 significant digits,\n"
       "fixed notation from 1E-4 to below 1E15 and scientific beyond (\"5E-5\"),\n"
       "\"NAN\", \"INF\", \"-INF\", and \"0\" for zeros and subnormals. separator is the\n"
-      "decimal separator, '.' or ','. value is converted to numpy.longdouble first.");
+      "decimal separator, '.' or ','. value is converted to numpy.longdouble first, an\n"
+      "int of any size to the nearest (OverflowError beyond the largest number);\n"
+      "True and False are refused with TypeError.");
   m.def(
       "text_to_number",
       [](const std::string& text, const std::string& separator) {

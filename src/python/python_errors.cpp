@@ -2,6 +2,8 @@
 
 #include <pybind11/eval.h>
 
+#include "file/file_error.h"
+
 namespace tessaline::python {
 
 namespace {
@@ -54,23 +56,29 @@ class PlotError(StepError):
 class FileError(OSError):
     """A taon file could not be read or written.
 
-    message: the program's message, "File not found", "Read beyond end of file",
-        "File access denied", "Disk full", "I/O error 5" ...
+    Its text says what happened, as tessaline-run says it: "x.tess is a folder",
+    "x.tess is not a file" (a FIFO, a device, a socket), "x.tess is a loop of
+    symbolic links", "x.tess has no reader" (a FIFO that nothing reads),
+    "x.tess: File not found", "x.tess: Disk full" ...
+    message: the program's message, the window's: "File not found", "Read
+        beyond end of file", "File access denied" (also for a folder or a file
+        of another kind than a regular one), "Disk full", "I/O error 40" ...
     filename: the path.
     """
 
-    def __init__(self, message: str, filename: str) -> None:
-        """The error of the file at `filename`, with the program's message."""
+    def __init__(self, message: str, filename: str, text: str | None = None) -> None:
+        """The error of the file at `filename`, with the program's message and the text
+        that says what happened, "FILENAME: MESSAGE" unless given."""
         # One argument: OSError would take two as an error number and its text.
-        super().__init__(message)
+        super().__init__(f"{filename}: {message}" if text is None else text)
         self.message = message
         self.filename = filename
 
     def __reduce__(self):
-        return type(self), (self.message, self.filename)
+        return type(self), (self.message, self.filename, str(self))
 
     def __str__(self) -> str:
-        return f"{self.filename}: {self.message}"
+        return self.args[0]
 )";
 
 struct ErrorClasses {
@@ -81,6 +89,15 @@ ErrorClasses& Classes() {
   // Lives as long as the interpreter, like the module that holds the classes too.
   static ErrorClasses* const kClasses = new ErrorClasses();
   return *kClasses;
+}
+
+// A text that holds a path as the system takes it, decoded as os.fsdecode does, so that a
+// name that is not UTF-8 comes back as Python spelt it.
+py::str FileSystemText(const std::string& text) {
+  PyObject* const decoded =
+      PyUnicode_DecodeFSDefaultAndSize(text.data(), static_cast<Py_ssize_t>(text.size()));
+  if (decoded == nullptr) throw py::error_already_set();
+  return py::reinterpret_steal<py::str>(decoded);
 }
 
 template <class... Arguments>
@@ -114,8 +131,9 @@ void RaiseStepError(const StepFailure& failure) {
   Raise(Classes().plot, failure.message, failure.step, failure.place == StopPlace::StartPlot);
 }
 
-void RaiseFileError(const std::string& message, const std::string& path) {
-  Raise(Classes().file, message, path);
+void RaiseFileError(const std::exception& error, const std::string& path) {
+  Raise(Classes().file, py::str(error.what()), FileSystemText(path),
+        FileSystemText(FileFailure(path, error)));
 }
 
 }  // namespace tessaline::python

@@ -3,6 +3,7 @@
 #include <pybind11/pybind11.h>
 
 #include <cstdint>
+#include <exception>
 #include <string>
 
 #include "run/batch_run.h"
@@ -25,7 +26,9 @@ struct StepFailure {
 
 // Raises StepError, or PlotError for a failed plot.
 [[noreturn]] void RaiseStepError(const StepFailure& failure);
-// A file that could not be read or written: the program's message and the path.
-[[noreturn]] void RaiseFileError(const std::string& message, const std::string& path);
+// Raises FileError for the file at `path` (as the system takes it, in the file system's
+// encoding) that could not be read or written: the program's message and, as its text, what
+// happened by name.
+[[noreturn]] void RaiseFileError(const std::exception& error, const std::string& path);
 
 }  // namespace tessaline::python

@@ -58,7 +58,7 @@ class FileError(OSError):
 
     message: str
     filename: str
-    def __init__(self, message: str, filename: str) -> None: ...
+    def __init__(self, message: str, filename: str, text: str | None = None) -> None: ...
 
 class State:
     """One experiment: the seven taons, the time step and the step count."""

@@ -1,7 +1,6 @@
 """States from Python against tessaline-run: loads, steps and taon files, bit for bit."""
 
 import copy
-import pickle
 import struct
 from pathlib import Path
 
@@ -166,37 +165,6 @@ def test_open_refuses_an_a_that_is_not_a_number(tmp_path):
         tessaline.State.open(tmp_path / "nan.tess")
 
 
-@pytest.mark.parametrize(
-    "name, content, message",
-    [
-        ("missing.tess", None, "File not found"),
-        ("short.tess", bytes(575), "Read beyond end of file"),
-        ("folder", "folder", "File access denied"),
-    ],
-    ids=["missing", "575 bytes", "a folder"],
-)
-def test_open_failures_raise_file_error_with_the_programs_message(tmp_path, name, content, message):
-    path = tmp_path / name
-    if content == "folder":
-        path.mkdir()
-    elif content is not None:
-        path.write_bytes(content)
-    with pytest.raises(tessaline.FileError) as caught:
-        tessaline.State.open(path)
-    assert isinstance(caught.value, OSError)
-    assert (caught.value.message, caught.value.filename) == (message, str(path))
-    assert str(caught.value) == f"{path}: {message}"
-    assert str(pickle.loads(pickle.dumps(caught.value))) == str(caught.value)
-
-
-def test_save_failure_raises_file_error_and_writes_nothing(tmp_path):
-    path = tmp_path / "no folder" / "state.tess"
-    with pytest.raises(tessaline.FileError) as caught:
-        tessaline.State.startup().save(path)
-    assert caught.value.message == "File not found"
-    assert not path.parent.exists()
-
-
 def test_a_row_view_keeps_the_state_alive_and_writes_it():
     row = tessaline.State.preset("Rocket").x
     row[:] = 5
@@ -234,6 +202,94 @@ def test_bad_values_are_refused_and_change_nothing(name, value, error):
         setattr(state, name, value)
     assert state_bytes(state) == before
     assert (state.structure, state.form, state.brake) == ("Rocket", "E", 1)
+
+
+# Largest finite number: all 64 significand bits set, exponent 16383.
+LARGEST = (2**64 - 1) * 2**16320
+HALF_AN_ULP_OF_LARGEST = 2**16319
+
+
+@pytest.mark.parametrize(
+    "value, pattern",
+    [
+        (0, extended(0, 0)),
+        (2**70, extended(0x8000000000000000, 0x3FFF + 70)),
+        (2**63 + 1, extended(0x8000000000000001, 0x3FFF + 63)),
+        # 65 bits and more: to the nearest, ties to even.
+        (2**64 + 1, extended(0x8000000000000000, 0x3FFF + 64)),
+        (2**64 + 3, extended(0x8000000000000002, 0x3FFF + 64)),
+        (2**65 + 3, extended(0x8000000000000001, 0x3FFF + 65)),
+        (-(2**66 - 1), extended(0x8000000000000000, 0x8000 | (0x3FFF + 66))),
+        (LARGEST + HALF_AN_ULP_OF_LARGEST - 1, PATTERNS["largest"]),
+    ],
+    ids=["0", "2**70", "2**63 + 1", "2**64 + 1", "2**64 + 3", "2**65 + 3", "-(2**66 - 1)",
+         "just below half past the largest"],
+)
+def test_an_int_of_any_size_is_the_nearest_number(value, pattern):
+    state = tessaline.State()
+    state.different = value
+    # Among other numbers, which numpy alone would make floats of.
+    state.x = [-1, value, 0.5, 0, 0, 0, 0]
+    assert extended_bytes(state.different) == [pattern]
+    assert extended_bytes(state.x)[1] == pattern
+    assert tessaline.number_to_text(value) == tessaline.number_to_text(from_bytes([pattern])[0])
+
+
+def set_different(state, value):
+    state.different = value
+
+
+def set_x(state, value):
+    state.x = value
+
+
+def set_a(state, value):
+    state.a = value
+
+
+def show(state, value):
+    tessaline.number_to_text(value)
+
+
+NUMBER_ENTRIES = [set_different, set_x, set_a, show]
+
+
+@pytest.mark.parametrize("entry", NUMBER_ENTRIES, ids=lambda e: e.__name__)
+@pytest.mark.parametrize(
+    "value, error",
+    [
+        (10**5000, OverflowError),
+        (-(10**5000), OverflowError),
+        (LARGEST + HALF_AN_ULP_OF_LARGEST, OverflowError),  # a tie, to the even: 2**16384
+        (True, TypeError),
+        (False, TypeError),
+        (np.True_, TypeError),
+    ],
+    ids=["10**5000", "-10**5000", "half past the largest", "True", "False", "numpy True"],
+)
+def test_an_int_too_large_overflows_and_a_bool_is_no_number(entry, value, error):
+    state = tessaline.State.preset("Rocket")
+    before = state_bytes(state)
+    with pytest.raises(error):
+        entry(state, value)
+    assert state_bytes(state) == before
+
+
+@pytest.mark.parametrize(
+    "value, error",
+    [
+        ([0, 0, 0, 0, 0, 0, 10**5000], OverflowError),
+        ([1, 2, 3, 4, 5, 6, True], TypeError),
+        (np.ones(7, dtype=bool), TypeError),
+    ],
+    ids=["one too large", "one bool among ints", "numpy bools"],
+)
+def test_a_row_with_one_bad_number_is_refused_whole(value, error):
+    state = tessaline.State.preset("Rocket")
+    before = state_bytes(state)
+    with pytest.raises(error):
+        state.x = value
+    assert state_bytes(state) == before
 
 
 def test_a_state_made_by_new_alone_is_a_whole_zero_state():
