@@ -10,12 +10,13 @@ namespace tessaline {
 namespace {
 
 // Absolute, with links and dot parts resolved as far as they exist.
+// Absolute first: weakly_canonical leaves a relative name of no existing file relative.
 std::filesystem::path PlaceOf(const std::string& path) {
   std::error_code error;
-  std::filesystem::path place = std::filesystem::weakly_canonical(path, error);
-  if (!error && !place.empty()) return place;
-  place = std::filesystem::absolute(path, error);
-  return error ? std::filesystem::path(path).lexically_normal() : place.lexically_normal();
+  const std::filesystem::path absolute = std::filesystem::absolute(path, error);
+  if (error) return std::filesystem::path(path).lexically_normal();
+  const std::filesystem::path place = std::filesystem::weakly_canonical(absolute, error);
+  return error || place.empty() ? absolute.lexically_normal() : place;
 }
 
 }  // namespace

@@ -1,9 +1,11 @@
 #include "run/batch_run.h"
 
+#include <csignal>
 #include <optional>
 #include <ostream>
 #include <string>
 
+#include "file/file_error.h"
 #include "file/output_file.h"
 #include "file/taon_file.h"
 #include "file/taon_record.h"
@@ -24,6 +26,13 @@ std::string StopMessage(StopPlace place, std::int64_t step, const std::string& m
   const char* const kLeads[] = {"error at step ", "error in the plot at step ",
                                 "error in the plot after step "};
   return kLeads[static_cast<int>(place)] + std::to_string(step) + ": " + message;
+}
+
+std::string SignalStopMessage(int signal, std::int64_t step) {
+  const std::string name = signal == SIGINT    ? "SIGINT"
+                           : signal == SIGTERM ? "SIGTERM"
+                                               : "signal " + std::to_string(signal);
+  return "stopped by " + name + " after step " + std::to_string(step) + "; no output written";
 }
 
 Extended AAsShown(Extended a, char separator) {
@@ -53,7 +62,7 @@ BatchResult RunBatch(const RunOptions& options, const RunStreams& streams) {
     return result;
   }
   // Does one file operation of an option that names a path; a failure is reported with the
-  // option and the path, and makes the exit status that of a file error.
+  // option and what happened to the path, and makes the exit status that of a file error.
   const auto attempt = [&](const char* option, const std::optional<std::string>& path,
                            auto&& action) {
     if (!path) return true;
@@ -61,7 +70,7 @@ BatchResult RunBatch(const RunOptions& options, const RunStreams& streams) {
       action(*path);
       return true;
     } catch (const TessalineError& error) {
-      streams.err << option << ' ' << *path << ": " << error.what() << '\n';
+      streams.err << option << ' ' << FileFailure(*path, error) << '\n';
       result.exitStatus = kExitFileError;
       return false;
     }
@@ -100,9 +109,14 @@ BatchResult RunBatch(const RunOptions& options, const RunStreams& streams) {
     }
   }
 
+  // Read once a step: the handler that sets it does nothing else, so the run stops at the
+  // end of the step it is in.
+  const auto signalled = [&streams] {
+    return streams.stopSignal != nullptr ? streams.stopSignal->load(std::memory_order_relaxed) : 0;
+  };
   ProgressBar progress(streams.err, options.steps, streams.terminal && !options.quiet);
   std::int64_t& done = result.stepsDone;
-  if (!stopMessage) {
+  if (!stopMessage && signalled() == 0) {
     const std::optional<std::string> error =
         StepUntil(state, options.step, options.steps, done, [&](std::int64_t stepsDone) {
           if (trace && stepsDone % options.every == 0) trace->Row(stepsDone, state);
@@ -114,7 +128,7 @@ BatchResult RunBatch(const RunOptions& options, const RunStreams& streams) {
             }
           }
           progress.Tick(stepsDone);
-          return !stopMessage;
+          return !stopMessage && signalled() == 0;
         });
     if (error) stopMessage = StopMessage(StopPlace::Step, done + 1, *error);
   }
@@ -123,8 +137,16 @@ BatchResult RunBatch(const RunOptions& options, const RunStreams& streams) {
     streams.err << *stopMessage << '\n';
     result.exitStatus = kExitStepError;
   }
+  // The outputs held so far are dropped on the way out, their temporary files with them. A
+  // signal that comes after this look waits for the outputs, which its handler does not stop.
+  if (const int signal = signalled(); signal != 0) {
+    streams.err << SignalStopMessage(signal, done) << '\n';
+    result.stoppedBy = signal;
+    result.exitStatus = 128 + signal;
+    return result;
+  }
 
-  // The outputs get the state after the last completed step, whatever stopped the run.
+  // The outputs get the state after the last completed step, whatever else stopped the run.
   if (options.show) streams.out << ShowTableText(state, streams.separator) << std::flush;
   outPlace.reset();
   attempt("--out", options.out,

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <iosfwd>
 #include <string>
@@ -10,12 +11,15 @@
 
 namespace tessaline {
 
-// Where a batch run reports.
+// Where a batch run reports, and what may stop it from outside.
 struct RunStreams {
   std::ostream& out;  // the table of --show, nothing else
   std::ostream& err;  // messages and the progress bar
   char separator;     // the decimal separator of the number text: the locale's
   bool terminal;      // err is a terminal, so the progress bar is shown unless --quiet
+  // The number of a signal that asks the run to stop, 0 while none has come; a signal
+  // handler sets it. Null for a caller that handles no signals.
+  const std::atomic<int>* stopSignal = nullptr;
 };
 
 // What a batch run reached.
@@ -23,6 +27,9 @@ struct BatchResult {
   TaonState state;             // the state after the last completed step
   std::int64_t stepsDone = 0;  // the steps completed
   int exitStatus = kExitSuccess;
+  // The signal that stopped the run before its outputs were written (exitStatus is then
+  // 128 + its number), or 0.
+  int stoppedBy = 0;
 };
 
 // A as the parameter table shows it: through its 15-digit text with `separator` and back, as
@@ -48,9 +55,14 @@ enum class StopPlace { Step, StartPlot, PlotAfterStep };
 // N: ...", "error in the plot at step N: ..." or "error in the plot after step N: ...".
 std::string StopMessage(StopPlace place, std::int64_t step, const std::string& message);
 
+// "stopped by SIGINT after step N; no output written".
+std::string SignalStopMessage(int signal, std::int64_t step);
+
 // Checks the floating-point settings, loads the start, runs the steps with a plot after each
 // when a picture is asked for, and writes the outputs. Every output is opened before the
 // first step, so an output that cannot be written is found before the run, not after it.
+// A stop signal seen before the outputs are written ends the run after its current step and
+// writes none of them: no --show table, no file, no temporary file left.
 BatchResult RunBatch(const RunOptions& options, const RunStreams& streams);
 
 }  // namespace tessaline

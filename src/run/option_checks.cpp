@@ -68,4 +68,8 @@ CLI::Validator NameAmong(const std::vector<std::string_view>& names, const std::
       what + Joined(names));
 }
 
+CLI::Validator FileName() {
+  return Accepting([](const std::string& text) { return !text.empty(); }, "a file name");
+}
+
 }  // namespace tessaline

@@ -27,5 +27,7 @@ std::vector<std::string_view> FormNames();  // "E", "PE", "PES", "PESE"
 CLI::Validator Accepting(std::function<bool(const std::string&)> accepts, std::string accepted);
 CLI::Validator WholeNumberFrom(std::int64_t low, std::int64_t high);
 CLI::Validator NameAmong(const std::vector<std::string_view>& names, const std::string& what);
+// A path option's value: anything but the empty text, which names no file.
+CLI::Validator FileName();
 
 }  // namespace tessaline

@@ -1,10 +1,14 @@
 #include "run/run_options.h"
 
 #include <CLI/CLI.hpp>
+#include <iterator>
 #include <ostream>
 #include <string_view>
+#include <system_error>
+#include <utility>
 #include <vector>
 
+#include "file/same_file.h"
 #include "presets/preset_tables.h"
 #include "pixels/screen_offset.h"
 #include "run/option_checks.h"
@@ -32,7 +36,9 @@ ParsedArguments ParseRunArguments(int argc, const char* const* argv, std::ostrea
   app.footer(
       "Exit status: 0 success, 1 a floating-point error stopped the run (the outputs get the "
       "state of the last completed step), 2 bad arguments, 3 a file could not be read or "
-      "written, 4 the processor's floating-point settings were changed (nothing is run).");
+      "written, 4 the processor's floating-point settings were changed (nothing is run). "
+      "SIGINT or SIGTERM stops the run after its current step with no output written, and "
+      "the program ends by that signal.");
 
   ArgumentTexts texts;
   const std::vector<std::string_view> presets = StructureNames(true);
@@ -48,7 +54,8 @@ ParsedArguments ParseRunArguments(int argc, const char* const* argv, std::ostrea
   auto* file = app.add_option("--file", texts.file,
                               "Start from this taon file, as Open loads it with a preset "
                               "Structure selected (A passes through its 15-digit text)")
-                   ->type_name("PATH");
+                   ->type_name("PATH")
+                   ->check(FileName());
   auto* structure =
       app.add_option("--structure", texts.structure,
                      "The Structure whose rules every step follows: " + structureNames +
@@ -65,21 +72,25 @@ ParsedArguments ParseRunArguments(int argc, const char* const* argv, std::ostrea
   app.add_option("--steps", texts.steps, "The number of steps to run (default 0)")
       ->type_name("N")
       ->check(WholeNumberFrom(0, kMostSteps));
-  app.add_option("--out", texts.out, "Write the state reached to this taon file")
-      ->type_name("PATH");
+  auto* outOption =
+      app.add_option("--out", texts.out, "Write the state reached to this taon file")
+          ->type_name("PATH")
+          ->check(FileName());
   app.add_flag("--show", texts.show,
                "Print the state reached as the parameter table shows it, under a header line "
                "that names the columns, in the locale's decimal notation");
   auto* trace = app.add_option("--trace", texts.trace,
                                "Write the positions and speeds to this CSV file at step 0 and "
                                "every K steps")
-                    ->type_name("PATH");
+                    ->type_name("PATH")
+                    ->check(FileName());
   auto* every = app.add_option("--every", texts.every, "The steps between two trace rows")
                     ->type_name("K")
                     ->check(WholeNumberFrom(1, kMostSteps));
   auto* png = app.add_option("--png", texts.png,
                              "Draw the field after the run, trails and all, into this PNG file")
-                  ->type_name("PATH");
+                  ->type_name("PATH")
+                  ->check(FileName());
   auto* scale = app.add_option("--scale", texts.scale,
                                "The scale button Sc1 to Sc6 of the picture (default 1)")
                     ->type_name("1..6")
@@ -115,6 +126,23 @@ ParsedArguments ParseRunArguments(int argc, const char* const* argv, std::ostrea
   }
   if (scale->count() > 0 && png->count() == 0) return refuse("--scale needs --png PATH");
 
+  // Two outputs on one file would leave only the one written last. An output on --file is
+  // not among them: the file is read before the run and written after it, which is how a run
+  // is continued in place.
+  const std::pair<const char*, const std::string*> outputs[] = {
+      {"--out", outOption->count() > 0 ? &texts.out : nullptr},
+      {"--trace", trace->count() > 0 ? &texts.trace : nullptr},
+      {"--png", png->count() > 0 ? &texts.png : nullptr}};
+  for (std::size_t a = 0; a < std::size(outputs); ++a) {
+    for (std::size_t b = a + 1; b < std::size(outputs); ++b) {
+      if (outputs[a].second != nullptr && outputs[b].second != nullptr &&
+          SameFile(*outputs[a].second, *outputs[b].second)) {
+        return refuse(std::string(outputs[a].first) + " and " + outputs[b].first +
+                      " are one file, " + *outputs[b].second + ": give each its own place");
+      }
+    }
+  }
+
   RunOptions options;
   if (preset->count() > 0) options.preset = StructureNamed(texts.preset);
   if (file->count() > 0) options.file = texts.file;
@@ -135,7 +163,7 @@ ParsedArguments ParseRunArguments(int argc, const char* const* argv, std::ostrea
     options.step.brake = static_cast<HandBrake>(*WholeNumber(texts.brake, 1, kHandBrakeCount) - 1);
   }
   if (!texts.steps.empty()) options.steps = *WholeNumber(texts.steps, 0, kMostSteps);
-  if (app.count("--out") > 0) options.out = texts.out;
+  if (outOption->count() > 0) options.out = texts.out;
   options.show = texts.show;
   if (trace->count() > 0) {
     options.trace = texts.trace;

@@ -79,15 +79,15 @@ void TraceWriter::Row(std::int64_t step, const TaonState& state) {
 void TraceWriter::Flush() {
   try {
     file_.Write(pending_);
-  } catch (const TessalineError& error) {
-    failure_ = error.what();
+  } catch (const TessalineError&) {
+    failure_ = std::current_exception();
   }
   pending_.clear();
 }
 
 void TraceWriter::Commit() {
   if (!failure_) Flush();
-  if (failure_) throw TessalineError(*failure_);
+  if (failure_) std::rethrow_exception(failure_);
   file_.Commit();
 }
 

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <exception>
 #include <optional>
 #include <string>
 
@@ -29,14 +30,15 @@ TraceRow TraceRowOf(std::int64_t step, const TaonState& state, int movingCount);
 // very same extended value.
 class TraceWriter {
  public:
-  // Opens the output and writes the header; throws TessalineError when it cannot.
+  // Opens the output and writes the header; throws FileError when it cannot.
   TraceWriter(const std::string& path, int movingCount);
 
   // Adds the row of the state after `step` steps. A write that fails is kept for Commit,
   // so the run goes on and its other outputs are not lost.
   void Row(std::int64_t step, const TaonState& state);
 
-  // Writes what is left and puts the file in place; throws the first failure.
+  // Writes what is left and puts the file in place; throws the first failure, the FileError
+  // as it came.
   void Commit();
 
  private:
@@ -45,7 +47,7 @@ class TraceWriter {
   OutputFile file_;
   int movingCount_;
   std::string pending_;
-  std::optional<std::string> failure_;
+  std::exception_ptr failure_;
 };
 
 // One number as the trace writes it.

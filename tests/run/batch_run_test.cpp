@@ -5,8 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cfloat>
 #include <cmath>
+#include <csignal>
 #include <cstdlib>
 #include <sstream>
 #include <string>
@@ -219,6 +221,38 @@ TEST(BatchRun, ChangedFloatingPointSettingsRunNothing) {
   EXPECT_EQ(run.err.str(), FpControlFault(changed).value_or("no message") + "\n");
   EXPECT_EQ(result.stepsDone, 0);
   EXPECT_TRUE(folder.Names().empty());
+}
+
+// A stop signal that has come before the run ends it with no step and no output; the same
+// flag at 0 changes nothing.
+TEST(BatchRun, AStopSignalEndsTheRunWithNothingWritten) {
+  struct Case {
+    int signal;
+    int exitStatus;
+    std::int64_t steps;
+    const char* message;
+  };
+  const Case cases[] = {
+      {0, kExitSuccess, 10, ""},
+      {SIGINT, 128 + SIGINT, 0, "stopped by SIGINT after step 0; no output written\n"},
+      {SIGTERM, 128 + SIGTERM, 0, "stopped by SIGTERM after step 0; no output written\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.signal);
+    ScratchFolder folder;
+    const RunOptions options =
+        Parsed({"--preset", "Rocket", "--steps", "10", "--show", "--out", folder.Path("x.tess"),
+                "--trace", folder.Path("t.csv"), "--every", "1", "--png", folder.Path("p.png")});
+    const std::atomic<int> stop{c.signal};
+    std::ostringstream out, err;
+    const BatchResult result = RunBatch(options, RunStreams{out, err, '.', false, &stop});
+    EXPECT_EQ(result.exitStatus, c.exitStatus);
+    EXPECT_EQ(result.stoppedBy, c.signal);
+    EXPECT_EQ(result.stepsDone, c.steps);
+    EXPECT_EQ(err.str(), c.message);
+    EXPECT_EQ(out.str().empty(), c.signal != 0);
+    EXPECT_EQ(folder.Names().size(), c.signal != 0 ? 0u : 3u);
+  }
 }
 
 // The trace holds every traced state exactly: each number reads back to the same bits.

@@ -60,6 +60,8 @@ TEST(RunProgram, BadArgumentsGetOneLineNamingTheArgumentAndItsValues) {
       {{"--trace", csv}, {"--trace", "--every"}},
       {{"--scale", "2"}, {"--scale", "--png"}},
       {{"--preset", "Rocket", "--file", folder.Path("a.tess")}, {"--preset", "--file"}},
+      {{"--out", ""}, {"--out", "''"}},
+      {{"--file", ""}, {"--file", "''"}},
       {{"--bogus"}, {"--bogus"}},
   };
   for (const Case& c : cases) {
@@ -132,6 +134,11 @@ TEST(RunProgram, ContinuingFromTheOutputEqualsOneLongRun) {
         folder.Path("continued.tess")},
        0},
       {{"--preset", "Rocket", "--steps", "2000", "--out", folder.Path("whole.tess")}, 0},
+      // Continued in place: the file is read before the run and written after it.
+      {{"--preset", "Rocket", "--steps", "1000", "--out", folder.Path("in-place.tess")}, 0},
+      {{"--file", folder.Path("in-place.tess"), "--structure", "Rocket", "--steps", "1000",
+        "--out", folder.Path("in-place.tess")},
+       0},
   };
   for (const auto& [arguments, status] : runs) {
     const ProgramResult result = RunProgram(arguments);
@@ -142,7 +149,8 @@ TEST(RunProgram, ContinuingFromTheOutputEqualsOneLongRun) {
   EXPECT_EQ(continued.size(), kTaonRecordSize);
   EXPECT_EQ(continued, ContentOf(folder.Path("whole.tess")));
   EXPECT_NE(continued, ContentOf(folder.Path("half.tess")));
-  EXPECT_EQ(folder.Names(), (Names{"continued.tess", "half.tess", "whole.tess"}));
+  EXPECT_EQ(ContentOf(folder.Path("in-place.tess")), continued);
+  EXPECT_EQ(folder.Names(), (Names{"continued.tess", "half.tess", "in-place.tess", "whole.tess"}));
 }
 
 // ---- --show in the locale's notation ----
@@ -314,7 +322,7 @@ TEST(RunProgram, FailuresReportTheirMessageAndLeaveNothingHalfWritten) {
       {"picture onto a folder",
        {"--steps", "3", "--out", "@/out.tess", "--png", "@/pictures"},
        3,
-       "--png @/pictures: File access denied\n",
+       "--png @/pictures is a folder\n",
        {"pictures"}},
       {"step error",
        {"--file", "@/zero.tess", "--steps", "5", "--out", "@/out.tess", "--trace", "@/t.csv",

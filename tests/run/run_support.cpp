@@ -1,8 +1,9 @@
 #include "run_support.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <poll.h>
-#include <spawn.h>
+#include <signal.h>
 #include <stdlib.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -10,6 +11,7 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -82,6 +84,8 @@ ErrorChannel OpenErrorChannel(ErrorStream kind) {
 
 }  // namespace
 
+std::string RunPath() { return TESSALINE_RUN_PATH; }
+
 ProgramResult RunProgram(const std::vector<std::string>& arguments,
                          const std::map<std::string, std::string>& overrides, ErrorStream error) {
   return RunProgramAt(TESSALINE_RUN_PATH, arguments, overrides, error);
@@ -90,6 +94,13 @@ ProgramResult RunProgram(const std::vector<std::string>& arguments,
 ProgramResult RunProgramAt(const std::string& program, const std::vector<std::string>& arguments,
                            const std::map<std::string, std::string>& overrides,
                            ErrorStream error) {
+  return StartedProgram(program, arguments, overrides, error).Finish();
+}
+
+StartedProgram::StartedProgram(const std::string& program,
+                               const std::vector<std::string>& arguments,
+                               const std::map<std::string, std::string>& overrides,
+                               ErrorStream error, const std::optional<UserIds>& user) {
   std::vector<std::string> strings{program};
   strings.insert(strings.end(), arguments.begin(), arguments.end());
   std::vector<char*> argv;
@@ -106,29 +117,76 @@ ProgramResult RunProgramAt(const std::string& program, const std::vector<std::st
   for (std::string& s : environment) envp.push_back(s.data());
   envp.push_back(nullptr);
 
-  int out[2];
-  Check(::pipe2(out, O_CLOEXEC) == 0, "pipe");
+  // Standard input is a pipe with no writer: the program reads its end at once.
+  int in[2], out[2];
+  Check(::pipe2(in, O_CLOEXEC) == 0 && ::pipe2(out, O_CLOEXEC) == 0, "pipe");
   const ErrorChannel err = OpenErrorChannel(error);
+  sigset_t none;
+  sigemptyset(&none);
 
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-  posix_spawn_file_actions_adddup2(&actions, err.childEnd, STDERR_FILENO);
-  pid_t pid = 0;
-  const int spawned = ::posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
-  posix_spawn_file_actions_destroy(&actions);
+  // Between fork and exec the child makes only async-signal-safe calls: the test may have
+  // other threads running.
+  pid_ = ::fork();
+  Check(pid_ >= 0, "fork");
+  if (pid_ == 0) {
+    ::dup2(in[0], STDIN_FILENO);
+    ::dup2(out[1], STDOUT_FILENO);
+    ::dup2(err.childEnd, STDERR_FILENO);
+    ::signal(SIGINT, SIG_DFL);
+    ::signal(SIGTERM, SIG_DFL);
+    ::sigprocmask(SIG_SETMASK, &none, nullptr);
+    if (user && (::setgroups(0, nullptr) != 0 || ::setgid(user->gid) != 0 ||
+                 ::setuid(user->uid) != 0)) {
+      static constexpr char kMessage[] = "cannot change the user\n";
+      static_cast<void>(::write(STDERR_FILENO, kMessage, sizeof kMessage - 1));
+      ::_exit(126);
+    }
+    ::execve(argv[0], argv.data(), envp.data());
+    static constexpr char kMessage[] = "cannot start the program\n";
+    static_cast<void>(::write(STDERR_FILENO, kMessage, sizeof kMessage - 1));
+    ::_exit(127);
+  }
+  ::close(in[0]);
+  ::close(in[1]);
   ::close(out[1]);
   ::close(err.childEnd);
-  if (spawned != 0) throw std::runtime_error(std::string("posix_spawn: ") + std::strerror(spawned));
+  outFd_ = out[0];
+  errFd_ = err.readEnd;
+}
 
+StartedProgram::~StartedProgram() {
+  if (pid_ > 0) {
+    ::kill(pid_, SIGKILL);
+    ::waitpid(pid_, nullptr, 0);
+  }
+  if (outFd_ >= 0) ::close(outFd_);
+  if (errFd_ >= 0) ::close(errFd_);
+}
+
+void StartedProgram::Signal(int signal) const { Check(::kill(pid_, signal) == 0, "kill"); }
+
+ProgramResult StartedProgram::Finish(std::optional<std::chrono::milliseconds> limit) {
+  using Clock = std::chrono::steady_clock;
+  const Clock::time_point deadline = Clock::now() + limit.value_or(std::chrono::milliseconds(0));
   // Both streams are read as they come, so neither can fill up and stall the program.
   ProgramResult result;
-  std::array<pollfd, 2> streams{{{out[0], POLLIN, 0}, {err.readEnd, POLLIN, 0}}};
+  std::array<pollfd, 2> streams{{{outFd_, POLLIN, 0}, {errFd_, POLLIN, 0}}};
   std::array<std::string*, 2> into{&result.out, &result.err};
   int open = 2;
   while (open > 0) {
-    Check(::poll(streams.data(), streams.size(), -1) >= 0 || errno == EINTR, "poll");
+    int wait = -1;
+    if (limit && !result.killedForTime) {
+      const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
+      wait = static_cast<int>(std::max<std::int64_t>(left.count(), 0));
+    }
+    const int ready = ::poll(streams.data(), streams.size(), wait);
+    Check(ready >= 0 || errno == EINTR, "poll");
+    if (ready == 0) {
+      // Still running at the limit: killed, so that a hang fails the test instead of it.
+      ::kill(pid_, SIGKILL);
+      result.killedForTime = true;
+      continue;
+    }
     for (std::size_t k = 0; k < streams.size(); ++k) {
       if (streams[k].fd < 0 || streams[k].revents == 0) continue;
       char buffer[4096];
@@ -143,8 +201,10 @@ ProgramResult RunProgramAt(const std::string& program, const std::vector<std::st
       }
     }
   }
+  outFd_ = errFd_ = -1;
   int status = 0;
-  Check(::waitpid(pid, &status, 0) == pid, "waitpid");
+  Check(::waitpid(pid_, &status, 0) == pid_, "waitpid");
+  pid_ = -1;
   result.exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   return result;
 }

@@ -3,7 +3,11 @@
 // What the tests of the batch runner share: a scratch folder per test, files in it, and the
 // real tessaline-run started as a shell would start it.
 
+#include <sys/types.h>
+
+#include <chrono>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -32,12 +36,46 @@ void MakeFile(const std::string& path, const std::string& content);
 
 // What a finished program left: its exit status and everything it wrote.
 struct ProgramResult {
-  int exitStatus = -1;
+  int exitStatus = -1;  // 128 + N for a program that signal N ended, as a shell gives it
   std::string out;
   std::string err;
+  bool killedForTime = false;  // it was still running at the time limit and was killed
 };
 
 enum class ErrorStream { Pipe, Terminal };
+
+// The user and group a program is started as, instead of the test's own.
+struct UserIds {
+  uid_t uid;
+  gid_t gid;
+};
+
+// A program started and left running, with SIGINT and SIGTERM at their default actions
+// whatever the test's are; a program never finished is killed when the object goes.
+class StartedProgram {
+ public:
+  StartedProgram(const std::string& program, const std::vector<std::string>& arguments,
+                 const std::map<std::string, std::string>& overrides = {},
+                 ErrorStream error = ErrorStream::Pipe,
+                 const std::optional<UserIds>& user = std::nullopt);
+  ~StartedProgram();
+  StartedProgram(const StartedProgram&) = delete;
+  StartedProgram& operator=(const StartedProgram&) = delete;
+
+  pid_t pid() const { return pid_; }
+  void Signal(int signal) const;
+  // Reads what it writes until it ends, and waits for it; one still running after `limit`
+  // is killed with SIGKILL and says so in killedForTime.
+  ProgramResult Finish(std::optional<std::chrono::milliseconds> limit = std::nullopt);
+
+ private:
+  pid_t pid_ = -1;
+  int outFd_ = -1;
+  int errFd_ = -1;
+};
+
+// The path of tessaline-run, as RunProgram starts it.
+std::string RunPath();
 
 // Runs tessaline-run with the arguments and the environment with `overrides` set on top.
 // With ErrorStream::Terminal its standard error is a pseudo-terminal.
