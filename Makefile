@@ -23,9 +23,12 @@ test:
 bench: deps
 	scripts/bench.sh
 
-# Every preset for a million steps through tessaline-run; peak memory of a short and a long run.
+# Every preset for a million steps through tessaline-run; peak memory of a short and a long run;
+# then the tests labelled soak (the window's minute-long monkey game).
 soak: deps
 	bench/soak.sh
+	scripts/build.sh $(BUILD_DIR) -DTESSALINE_PYTHON=ON
+	cd $(BUILD_DIR) && ctest --output-on-failure -L soak
 
 # The Debian package, build/tessaline_<version>_<arch>.deb.
 package: build

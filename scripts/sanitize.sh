@@ -16,4 +16,4 @@ CC=gcc CXX=g++ cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDeb
   -DTESSALINE_WERROR=ON -DTESSALINE_SANITIZE=ON "$@" >/dev/null
 cmake --build "$build_dir" -j "$(nproc)"
 cd "$build_dir"
-ctest --output-on-failure -j "$(nproc)"
+ctest --output-on-failure -j "$(nproc)" -LE soak
