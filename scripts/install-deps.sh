@@ -19,6 +19,7 @@ packages=(
   cmake g++ make ninja-build pkg-config
   qt6-base-dev qt6-qpa-plugins libgl-dev
   libgtest-dev libgmock-dev libbenchmark-dev libcli11-dev libmpfr-dev
+  libpng-dev libfreetype-dev
   fonts-liberation2 locales
   xvfb xdotool x11-apps x11-utils openbox imagemagick
   desktop-file-utils appstream libxml2-utils shared-mime-info man-db groff-base
@@ -37,6 +38,7 @@ cross_packages=(
   g++-aarch64-linux-gnu
   libc6:arm64 libstdc++6:arm64
   libgtest-dev:arm64 libgmock-dev:arm64 libmpfr-dev:arm64 qt6-base-dev:arm64
+  libpng-dev:arm64 libfreetype-dev:arm64
 )
 if ! $cross || [ "$(dpkg --print-architecture)" != amd64 ]; then
   cross_packages=()
