@@ -47,9 +47,10 @@ void CheckFileName(const std::string& path) {
   if (path.empty() || path.find('\0') != std::string::npos) ThrowFileError(EINVAL);
 }
 
+std::string ShownPath(const std::string& path) { return path.empty() ? "''" : path; }
+
 std::string FileFailure(const std::string& given, const std::exception& error) {
-  // An empty name would leave nothing before the message.
-  const std::string path = given.empty() ? "''" : given;
+  const std::string path = ShownPath(given);
   const auto* file = dynamic_cast<const FileError*>(&error);
   if (file != nullptr) {
     switch (file->kind()) {

@@ -46,6 +46,9 @@ class FileError : public TessalineError {
 // short by a NUL byte.
 void CheckFileName(const std::string& path);
 
+// A path as messages show it: '' for the empty one, which would otherwise leave nothing.
+std::string ShownPath(const std::string& path);
+
 // A failure of the file at `path` as the runner, the sweep and Python say it: "PATH is a
 // folder", "PATH is not a file", "PATH is not a folder", "PATH is a loop of symbolic links",
 // "PATH has no reader" where the window's message would not say what happened, otherwise

@@ -7,6 +7,8 @@
 #include <iostream>
 #include <new>
 #include <optional>
+#include <string>
+#include <system_error>
 
 #include "sweep/sweep_merge.h"
 #include "sweep/sweep_options.h"
@@ -52,6 +54,15 @@ int main(int argc, char* argv[]) {
     return Main(argc, argv);
   } catch (const std::bad_alloc&) {
     std::cerr << tessaline::kOutOfMemoryMessage << '\n';
+    return tessaline::kExitFileError;
+  } catch (const std::system_error& error) {
+    // What the system refuses outside a sweep's own handling: a thread or a resource that
+    // cannot be had, which is the memory running out when it is EAGAIN or ENOMEM.
+    const bool memory = error.code() == std::errc::resource_unavailable_try_again ||
+                        error.code() == std::errc::not_enough_memory;
+    std::cerr << (memory ? tessaline::kOutOfMemoryMessage
+                         : "tessaline-sweep: " + std::string(error.what()))
+              << '\n';
     return tessaline::kExitFileError;
   }
 }

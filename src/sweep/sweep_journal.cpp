@@ -2,8 +2,10 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <utility>
 
@@ -51,7 +53,8 @@ Journal::Journal(const std::string& path, const std::string& planLine) : path_(p
 }
 
 Journal::Journal(const std::string& path, const std::string& planLine,
-                 const std::function<bool(std::string_view line)>& row, bool& planMatches)
+                 const std::function<void(std::string_view line, std::int64_t lineNumber)>& row,
+                 bool& planMatches)
     : path_(path) {
   planMatches = true;
   CheckFileName(path_);
@@ -82,10 +85,12 @@ Journal::Journal(const std::string& path, const std::string& planLine,
     return;
   }
   std::size_t kept = planLine.size();
-  for (;;) {
-    const std::size_t end = RowEnd(content, kept);
-    if (end == std::string::npos || !row(std::string_view(content).substr(kept, end - kept))) break;
-    kept = end + 1;
+  std::int64_t lineNumber = 2;
+  for (std::size_t end; (end = RowEnd(content, kept)) != std::string::npos; kept = end + 1) {
+    row(std::string_view(content).substr(kept, end - kept), lineNumber);
+    // A quoted line break inside a row counts as a line of the file, as an editor shows it.
+    lineNumber += 1 + std::count(content.begin() + static_cast<std::ptrdiff_t>(kept),
+                                 content.begin() + static_cast<std::ptrdiff_t>(end), '\n');
   }
   // Opened for appending: the rows to come follow the last line taken.
   if (::ftruncate(fd_, static_cast<off_t>(kept)) != 0) ThrowFileError(errno);
@@ -97,9 +102,26 @@ Journal::~Journal() {
 }
 
 bool Journal::OpenLocked(int create) {
-  fd_ = ::open(path_.c_str(), O_RDWR | O_APPEND | O_CLOEXEC | create, 0666);
+  // What is not a regular file is refused before it is opened, so no device sees an open;
+  // O_NONBLOCK and the check after the open keep one put there in between from being waited on.
+  struct stat found {};
+  if (::stat(path_.c_str(), &found) == 0 && !S_ISREG(found.st_mode)) {
+    if (S_ISDIR(found.st_mode)) ThrowFileError(EISDIR);
+    throw FileError(EACCES, FileKind::NotAFile);
+  }
+  fd_ = ::open(path_.c_str(), O_RDWR | O_APPEND | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | create, 0666);
   if (fd_ < 0 && errno == ENOENT && create == 0) return false;
   if (fd_ < 0) ThrowFileError(errno);
+  struct stat status {};
+  if (::fstat(fd_, &status) != 0) {
+    const int error = errno;
+    ::close(std::exchange(fd_, -1));
+    ThrowFileError(error);
+  }
+  if (!S_ISREG(status.st_mode)) {
+    ::close(std::exchange(fd_, -1));
+    throw FileError(EACCES, FileKind::NotAFile);
+  }
   while (::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
     if (errno == EINTR) continue;
     const int error = errno;

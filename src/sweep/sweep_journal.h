@@ -12,20 +12,22 @@ namespace tessaline {
 // reported: the first line names the plan, each further line is one finished table row. A
 // process killed at any moment leaves at worst its last line torn, which a resume drops, or
 // a plan line cut short, which a resume takes for a new journal. The journal is appended to
-// and locked (flock) while its sweep runs: a second sweep on it is refused.
+// and locked (flock) while its sweep runs: a second sweep on it is refused. It must be a
+// regular file.
 class Journal {
  public:
-  // Starts an empty journal with the plan line, replacing any other. Throws TessalineError
-  // with the file message, or "another tessaline-sweep is writing PATH".
+  // Starts an empty journal with the plan line, replacing any other. Throws FileError, or
+  // TessalineError "another tessaline-sweep is writing PATH".
   Journal(const std::string& path, const std::string& planLine);
 
   // Opens the journal for a resume: when `path` exists, its plan line must be `planLine`
   // (otherwise `planMatches` is false and nothing is read or changed), and each complete
-  // line is given to `row` in order until one is refused; the file is cut after the last
-  // line taken, so a torn or refused tail goes. A missing journal, an empty one or one that
-  // holds only the start of the plan line is started afresh.
+  // line after it is given to `row` in order with its line number (the plan line is line 1);
+  // the file is cut after the last complete line, so a torn tail goes. A missing journal, an
+  // empty one or one that holds only the start of the plan line is started afresh.
   Journal(const std::string& path, const std::string& planLine,
-          const std::function<bool(std::string_view line)>& row, bool& planMatches);
+          const std::function<void(std::string_view line, std::int64_t lineNumber)>& row,
+          bool& planMatches);
 
   Journal(const Journal&) = delete;
   Journal& operator=(const Journal&) = delete;

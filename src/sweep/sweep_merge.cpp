@@ -1,13 +1,11 @@
 #include "sweep/sweep_merge.h"
 
-#include <cerrno>
-#include <fstream>
-#include <iterator>
 #include <optional>
 #include <ostream>
 #include <utility>
 
 #include "file/file_error.h"
+#include "file/input_file.h"
 #include "file/output_file.h"
 #include "model/error.h"
 #include "run/run_options.h"
@@ -18,14 +16,6 @@
 namespace tessaline {
 
 namespace {
-
-std::string ContentOf(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in.is_open()) ThrowFileError(errno);
-  std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) ThrowFileError(EIO);
-  return content;
-}
 
 // The rows of a text that ends every row with a newline; nothing for any other text.
 std::optional<std::vector<std::string>> LinesOf(const std::string& text) {
@@ -48,18 +38,26 @@ int MergeShards(const std::string& out, const std::vector<std::string>& shards,
     err << "merge: " << message << '\n';
     return kExitBadArguments;
   };
-  const std::string* const outputs[] = {&out, map ? &map->path : nullptr};
-  for (const std::string* path : outputs) {
-    if (path == nullptr) continue;
+  const auto fail = [&err](const std::string& message) {
+    err << "merge: " << message << '\n';
+    return kExitFileError;
+  };
+  // Every output is tried before a shard is read; none is changed by it.
+  try {
+    OutputFile check(out);
+  } catch (const TessalineError& error) {
+    return fail(FileFailure(out, error));
+  }
+  if (map) {
     try {
-      OutputFile check(*path);
+      OutputFile check(map->path);
     } catch (const TessalineError& error) {
-      err << "merge: " << *path << ": " << error.what() << '\n';
-      return kExitFileError;
+      return fail("--map " + FileFailure(map->path, error));
     }
   }
 
   std::optional<ShardMark> plan;
+  std::optional<TableRowCheck> rowCheck;
   std::string planShard, header;
   std::vector<std::string> rows;     // by run
   std::vector<std::size_t> holders;  // 1 + the place in `shards` of the shard that gave each run
@@ -67,16 +65,18 @@ int MergeShards(const std::string& out, const std::vector<std::string>& shards,
     const std::string& path = shards[place];
     std::string content;
     try {
-      content = ContentOf(path);
+      content = ReadWholeFile(path);
     } catch (const TessalineError& error) {
-      err << "merge: " << path << ": " << error.what() << '\n';
-      return kExitFileError;
+      return fail(FileFailure(path, error));
     }
-    const std::optional<std::vector<std::string>> lines = LinesOf(content);
+    std::optional<std::vector<std::string>> lines = LinesOf(content);
+    content = std::string();  // its lines hold it now: one copy at a time
     const std::optional<ShardMark> mark =
         lines && lines->size() >= 2 ? ReadShardLine((*lines)[0]) : std::nullopt;
-    if (!mark || mark->runCount > kMostRuns) {
-      return refuse(path +
+    std::vector<std::string> columns;
+    if (mark) columns = FieldsOf((*lines)[1]);
+    if (!mark || mark->runCount > kMostRuns || !TableRowCheck::ForHeader(columns)) {
+      return refuse(ShownPath(path) +
                     " is not a shard table: it must begin with the shard line and the header "
                     "that tessaline-sweep --shard writes, and end every line");
     }
@@ -84,29 +84,38 @@ int MergeShards(const std::string& out, const std::vector<std::string>& shards,
       plan = mark;
       planShard = path;
       header = (*lines)[1];
+      rowCheck = TableRowCheck::ForHeader(columns);
       rows.assign(static_cast<std::size_t>(mark->runCount), std::string());
       holders.assign(rows.size(), 0);
-    } else if (mark->fingerprint != plan->fingerprint || mark->runCount != plan->runCount ||
-               (*lines)[1] != header) {
+    } else if (mark->fingerprint != plan->fingerprint || mark->runCount != plan->runCount) {
       return refuse(path + " is a shard of another plan than " + planShard + " (plan " +
                     mark->fingerprint + " of " + std::to_string(mark->runCount) +
                     " runs, not plan " + plan->fingerprint + " of " +
                     std::to_string(plan->runCount) + " runs)");
+    } else if ((*lines)[1] != header) {
+      return refuse(path + " is a shard of another plan than " + planShard +
+                    ": its header differs, though its shard line names the same plan");
     }
-    const std::size_t columnCount = FieldsOf(header).size();
     for (std::size_t k = 2; k < lines->size(); ++k) {
-      const std::string& line = (*lines)[k];
-      const std::optional<std::int64_t> run = RunOfRow(line, columnCount);
-      if (!run || *run >= plan->runCount) {
-        return refuse(path + " line " + std::to_string(k + 1) + " is not a row of the plan");
+      std::string& line = (*lines)[k];
+      const std::string where = path + " line " + std::to_string(k + 1);
+      std::int64_t run = 0;
+      if (const std::optional<std::string> fault = rowCheck->Fault(line, run)) {
+        return refuse(where + " is not a row of the plan: " + *fault);
       }
-      const auto at = static_cast<std::size_t>(*run);
+      if (run >= plan->runCount || run % mark->shard.count != mark->shard.index) {
+        return refuse(where + " is not a row of the plan: run " + std::to_string(run) +
+                      " is not one of shard " + std::to_string(mark->shard.index) + "/" +
+                      std::to_string(mark->shard.count) + " of " + std::to_string(plan->runCount) +
+                      " runs");
+      }
+      const auto at = static_cast<std::size_t>(run);
       if (holders[at] != 0) {
-        return refuse("run " + std::to_string(*run) + " is there twice: in " +
+        return refuse("run " + std::to_string(run) + " is there twice: in " +
                       shards[holders[at] - 1] + " and in " + path);
       }
       holders[at] = place + 1;
-      rows[at] = line;
+      rows[at] = std::move(line);
     }
   }
   for (std::size_t run = 0; run < rows.size(); ++run) {
@@ -132,15 +141,13 @@ int MergeShards(const std::string& out, const std::vector<std::string>& shards,
     file.Write(piece);
     file.Commit();
   } catch (const TessalineError& error) {
-    err << "merge: " << out << ": " << error.what() << '\n';
-    return kExitFileError;
+    return fail(FileFailure(out, error));
   }
   if (map) {
     try {
       WriteHeatMap(columns, rows, map->metric, map->path);
     } catch (const TessalineError& error) {
-      err << "merge: --map " << map->path << ": " << error.what() << '\n';
-      return kExitFileError;
+      return fail("--map " + FileFailure(map->path, error));
     }
   }
   return kExitSuccess;

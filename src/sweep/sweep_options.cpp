@@ -4,12 +4,12 @@
 
 #include <CLI/CLI.hpp>
 #include <algorithm>
-#include <filesystem>
 #include <ostream>
 #include <string_view>
 #include <thread>
 #include <utility>
 
+#include "file/same_file.h"
 #include "model/structure.h"
 #include "presets/preset_tables.h"
 #include "run/option_checks.h"
@@ -56,21 +56,14 @@ std::string MapRefusal(const std::string& text) {
   return "--map: '" + text + "' is not METRIC=OUT.png with METRIC one of " + Joined(metrics);
 }
 
-// A path as the system will find it: absolute, with links and dot parts resolved as far as
-// they exist, so two spellings of one file compare equal.
-std::filesystem::path PlaceOf(const std::string& path) {
-  std::error_code ignored;
-  const std::filesystem::path place = std::filesystem::weakly_canonical(path, ignored);
-  return place.empty() ? std::filesystem::absolute(path).lexically_normal() : place;
-}
-
 // Two outputs on one file would leave only the last one written; an output on an input
-// would replace what is still to be read. The first `writtenCount` places are outputs.
+// would replace what is still to be read. The first `writtenCount` places are outputs; one
+// file is one by identity, however it is spelt.
 using NamedPlaces = std::vector<std::pair<std::string, std::string>>;
 std::optional<std::string> SharedOutput(const NamedPlaces& outputs, std::size_t writtenCount) {
   for (std::size_t a = 0; a < writtenCount; ++a) {
     for (std::size_t b = a + 1; b < outputs.size(); ++b) {
-      if (PlaceOf(outputs[a].second) == PlaceOf(outputs[b].second)) {
+      if (SameFile(outputs[a].second, outputs[b].second)) {
         return outputs[a].first + " and " + outputs[b].first + " are one file, " +
                outputs[b].second + ": give each its own place";
       }
@@ -94,8 +87,9 @@ ParsedSweepArguments ParseMerge(int argc, const char* const* argv, std::ostream&
       ->required()
       ->type_name("SHARD.csv");
   std::string map;
-  app.add_option("--map", map, "Draw METRIC of the full table as a heat map, as a sweep does")
-      ->type_name("METRIC=OUT.png");
+  auto* mapOption =
+      app.add_option("--map", map, "Draw METRIC of the full table as a heat map, as a sweep does")
+          ->type_name("METRIC=OUT.png");
   try {
     app.parse(argc - 1, argv + 1);
   } catch (const CLI::CallForHelp&) {
@@ -104,7 +98,7 @@ ParsedSweepArguments ParseMerge(int argc, const char* const* argv, std::ostream&
   } catch (const CLI::ParseError& error) {
     return Refused(err, std::string("merge: ") + error.what() + " (see merge --help)");
   }
-  if (!map.empty()) {
+  if (mapOption->count() > 0) {
     request.map = MapRequestOf(map);
     if (!request.map) return Refused(err, "merge: " + MapRefusal(map));
   }
@@ -184,18 +178,21 @@ ParsedSweepArguments ParseSweepArguments(int argc, const char* const* argv, std:
   app.add_option("--jobs", texts.jobs, "Runs at once (default: the CPUs the process may run on)")
       ->type_name("N")
       ->check(WholeNumberFrom(1, kMostJobs));
-  app.add_option("--shard", texts.shard,
-                 "Do only the runs whose number is K modulo N, K from 0, for one task of many")
-      ->type_name("K/N");
+  auto* shardOption =
+      app.add_option("--shard", texts.shard,
+                     "Do only the runs whose number is K modulo N, K from 0, for one task of many")
+          ->type_name("K/N");
   auto* results = app.add_option("--results", texts.results,
                                  "Write the table here, journalled as runs finish (default: "
                                  "standard output, no journal)")
                       ->type_name("OUT.csv");
-  app.add_option("--keep", texts.keep, "Keep each run's final state as DIR/run-NNNNNN.tess")
-      ->type_name("DIR");
-  app.add_option("--map", texts.map,
-                 "Draw METRIC over a two-NAME grid as a heat map: " + Joined(metrics))
-      ->type_name("METRIC=OUT.png");
+  auto* keep =
+      app.add_option("--keep", texts.keep, "Keep each run's final state as DIR/run-NNNNNN.tess")
+          ->type_name("DIR");
+  auto* mapOption =
+      app.add_option("--map", texts.map,
+                     "Draw METRIC over a two-NAME grid as a heat map: " + Joined(metrics))
+          ->type_name("METRIC=OUT.png");
   app.add_flag("--resume", texts.resume,
                "Take the rows that the journal of --results holds and run only the others");
   app.add_flag("--quiet", texts.quiet, "No progress bar on a terminal");
@@ -241,6 +238,9 @@ ParsedSweepArguments ParseSweepArguments(int argc, const char* const* argv, std:
   base.steps = *WholeNumber(texts.steps, 0, kMostSteps);
   base.quiet = true;
   try {
+    if (!texts.samples.empty()) options.plan.samples = *WholeNumber(texts.samples, 1, kMostRuns);
+    // Counted from the texts first: a plan too large is refused before its values are made.
+    RefuseTooManyRuns(texts.varies, options.plan.samples);
     for (const std::string& text : texts.varies) {
       Vary vary = ParseVary(text);
       for (const Vary& earlier : options.plan.varies) {
@@ -255,7 +255,6 @@ ParsedSweepArguments ParseSweepArguments(int argc, const char* const* argv, std:
       }
       options.plan.jitters.push_back(std::move(j));
     }
-    if (!texts.samples.empty()) options.plan.samples = *WholeNumber(texts.samples, 1, kMostRuns);
     if (!texts.seed.empty()) {
       options.plan.seed = static_cast<std::uint64_t>(*WholeNumber(texts.seed, 0, kMostSteps));
     }
@@ -266,7 +265,7 @@ ParsedSweepArguments ParseSweepArguments(int argc, const char* const* argv, std:
 
   options.jobs = texts.jobs.empty() ? UsableCpus()
                                     : static_cast<int>(*WholeNumber(texts.jobs, 1, kMostJobs));
-  if (!texts.shard.empty()) {
+  if (shardOption->count() > 0) {
     options.shard = ShardOf(texts.shard);
     if (!options.shard) {
       return Refused(err, "--shard: '" + texts.shard +
@@ -275,8 +274,8 @@ ParsedSweepArguments ParseSweepArguments(int argc, const char* const* argv, std:
     }
   }
   if (results->count() > 0) options.results = texts.results;
-  if (!texts.keep.empty()) options.keep = texts.keep;
-  if (!texts.map.empty()) {
+  if (keep->count() > 0) options.keep = texts.keep;
+  if (mapOption->count() > 0) {
     options.map = MapRequestOf(texts.map);
     if (!options.map) return Refused(err, MapRefusal(texts.map));
     const auto numeric = [](const Vary& vary) {

@@ -106,10 +106,16 @@ bool IsA(const KnobTarget& target) {
 }
 
 // A value of A as the run takes it, through the table's 15 digits, and a text that reads as
-// that very value: the text given when it does, otherwise the value's shortest text.
-KnobValue AsRun(const KnobTarget& target, KnobValue value) {
+// that very value: the text given when it does, otherwise the value's shortest text. A value
+// whose 15 digits round beyond Extended is refused under `option`.
+KnobValue AsRun(const KnobTarget& target, KnobValue value, const std::string& option) {
   if (!IsA(target)) return value;
-  const Extended shown = AAsShown(value.number, kSeparator);
+  Extended shown = 0;
+  try {
+    shown = AAsShown(value.number, kSeparator);
+  } catch (const TessalineError& error) {
+    throw PlanError(option + ": '" + value.text + "' as A's 15 digits: " + error.what());
+  }
   if (shown != value.number) value = {ShortestText(shown), shown, 0};
   return value;
 }
@@ -136,7 +142,8 @@ KnobValue ChoiceValue(const Vary& vary, std::string_view text) {
       return {given, 0, static_cast<int>(*structure)};
     }
     default:
-      return AsRun(vary.target, {given, NumberOf(text, "--vary " + vary.name), 0});
+      return AsRun(vary.target, {given, NumberOf(text, "--vary " + vary.name), 0},
+                   "--vary " + vary.name);
   }
 }
 
@@ -160,15 +167,26 @@ std::vector<KnobValue> RangeValues(const Vary& vary, const std::vector<std::stri
   }
   const Extended width = to - from;
   if (!IsFinite(width)) throw PlanError(option + ": the range is too wide for Extended");
+  const Extended intervals = static_cast<Extended>(*count - 1);
+  // width x k may overflow before its division when the width is beyond max / (2 (count - 1)):
+  // there the width is scaled down by 2^32 and the quotient back up. Powers of two scale
+  // exactly when nothing overflows or underflows, which no width that large and no quotient
+  // below it does, so the points have the bits the plain formula gives wherever it does not
+  // overflow.
+  constexpr Extended kScaleDown = 0x1p-32L, kScaleUp = 0x1p32L;
+  const bool scaled =
+      *count > 2 && Abs(width) > std::numeric_limits<Extended>::max() / (2 * intervals);
   std::vector<KnobValue> values;
   for (std::int64_t k = 0; k < *count; ++k) {
     Extended value = from;
     if (k == *count - 1 && k > 0) {
       value = to;
+    } else if (k > 0 && scaled) {
+      value = from + width * kScaleDown * static_cast<Extended>(k) / intervals * kScaleUp;
     } else if (k > 0) {
-      value = from + width * static_cast<Extended>(k) / static_cast<Extended>(*count - 1);
+      value = from + width * static_cast<Extended>(k) / intervals;
     }
-    values.push_back(AsRun(vary.target, {ShortestText(value), value, 0}));
+    values.push_back(AsRun(vary.target, {ShortestText(value), value, 0}, option));
   }
   return values;
 }
@@ -289,26 +307,55 @@ Jitter ParseJitter(std::string_view argument) {
   return jitter;
 }
 
-std::int64_t RunsPerPoint(const SweepPlan& plan) { return 1 + plan.samples; }
+std::int64_t VaryValueCount(std::string_view argument) {
+  const std::size_t equals = argument.find('=');
+  if (equals == std::string_view::npos) return 1;
+  const std::string_view values = argument.substr(equals + 1);
+  const std::vector<std::string_view> range = SplitAt(values, ':');
+  if (range.size() == 3) {
+    return WholeNumber(std::string(range[2]), 1, std::numeric_limits<std::int64_t>::max())
+        .value_or(1);
+  }
+  return 1 + static_cast<std::int64_t>(std::count(values.begin(), values.end(), ','));
+}
 
-std::int64_t GridPointCount(const SweepPlan& plan) {
+namespace {
+
+// The points of a grid of these value counts, each a count of 1 or more; throws PlanError past
+// kMostRuns runs of `perPoint` runs each, before any product could overflow.
+template <typename Sizes, typename SizeOf>
+std::int64_t CheckedPointCount(const Sizes& sizes, const SizeOf& sizeOf, std::int64_t perPoint) {
+  const auto refuse = [] {
+    return PlanError("the plan has more than " + std::to_string(kMostRuns) + " runs");
+  };
   std::int64_t points = 1;
-  for (const Vary& vary : plan.varies) {
-    const auto size = static_cast<std::int64_t>(vary.values.size());
-    if (points > kMostRuns / size) {
-      throw PlanError("the plan has more than " + std::to_string(kMostRuns) + " runs");
-    }
+  for (const auto& item : sizes) {
+    const std::int64_t size = sizeOf(item);
+    if (points > kMostRuns / size) throw refuse();
     points *= size;
   }
+  if (points > kMostRuns / perPoint) throw refuse();
   return points;
 }
 
+}  // namespace
+
+void RefuseTooManyRuns(const std::vector<std::string>& varies, std::int64_t samples) {
+  const std::int64_t perPoint = samples < kMostRuns ? 1 + samples : kMostRuns + 1;
+  CheckedPointCount(varies, VaryValueCount, perPoint);
+}
+
+std::int64_t RunsPerPoint(const SweepPlan& plan) { return 1 + plan.samples; }
+
+std::int64_t GridPointCount(const SweepPlan& plan) {
+  return CheckedPointCount(
+      plan.varies, [](const Vary& vary) { return static_cast<std::int64_t>(vary.values.size()); },
+      1);
+}
+
 std::int64_t RunCount(const SweepPlan& plan) {
-  const std::int64_t points = GridPointCount(plan);
-  if (points > kMostRuns / RunsPerPoint(plan)) {
-    throw PlanError("the plan has more than " + std::to_string(kMostRuns) + " runs");
-  }
-  return points * RunsPerPoint(plan);
+  const auto size = [](const Vary& vary) { return static_cast<std::int64_t>(vary.values.size()); };
+  return CheckedPointCount(plan.varies, size, RunsPerPoint(plan)) * RunsPerPoint(plan);
 }
 
 RunPosition PositionOf(const SweepPlan& plan, std::int64_t run) {

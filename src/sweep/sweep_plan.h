@@ -79,6 +79,14 @@ struct SweepPlan {
 // table is written in run order, some 3.3 GB at the limit.
 inline constexpr std::int64_t kMostRuns = 10'000'000;
 
+// The values of a --vary argument, counted from its text alone (a range's count, a list's
+// commas), so that a plan too large is refused before any value is made; 1 for a text that
+// ParseVary refuses.
+std::int64_t VaryValueCount(std::string_view argument);
+// Throws PlanError when a plan of these --vary arguments and `samples` jittered runs per
+// point would have more than kMostRuns runs.
+void RefuseTooManyRuns(const std::vector<std::string>& varies, std::int64_t samples);
+
 // Runs per grid point: the point itself, then its samples.
 std::int64_t RunsPerPoint(const SweepPlan& plan);
 std::int64_t GridPointCount(const SweepPlan& plan);

@@ -3,21 +3,23 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <charconv>
 #include <condition_variable>
 #include <cstdio>
 #include <deque>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <mutex>
 #include <new>
 #include <ostream>
+#include <system_error>
 #include <thread>
 #include <vector>
 
 #include "file/file_error.h"
+#include "file/input_file.h"
 #include "file/output_file.h"
 #include "file/taon_file.h"
 #include "model/error.h"
@@ -49,9 +51,15 @@ class FinishedQueue {
     }
     ready_.notify_one();
   }
+  // Waits for at least one.
   std::deque<Finished> TakeAll() {
     std::unique_lock lock(mutex_);
     ready_.wait(lock, [this] { return !items_.empty(); });
+    return std::exchange(items_, {});
+  }
+  // What is there, without waiting.
+  std::deque<Finished> TakeWhatIsThere() {
+    const std::lock_guard lock(mutex_);
     return std::exchange(items_, {});
   }
 
@@ -62,47 +70,172 @@ class FinishedQueue {
 };
 
 constexpr std::size_t kTablePiece = 1 << 20;
+// The damaged journal lines reported one by one; the rest are counted in one line.
+constexpr std::int64_t kDamageLinesShown = 10;
+constexpr const char* kKeptHint = "the finished runs are kept; --resume goes on from them";
+// The links followed before a chain counts as a loop, as the kernel counts them.
+constexpr int kMostLinks = 40;
 
-// Fails as an output would, before the first run: the folder must take the file.
+// "OPTION PATH is a folder", "OPTION PATH: Disk full" ...
+std::string OptionFailure(const std::string& option, const std::string& path,
+                          const std::exception& error) {
+  return option + " " + FileFailure(path, error);
+}
+
+// A failure of the journal or the plan file beside --results: "--results R: the journal J is
+// not a file"; one that is not the file's own ("another tessaline-sweep is writing J") as it
+// stands.
+std::string BesideFailure(const std::string& results, const std::string& what,
+                          const std::string& path, const std::exception& error) {
+  if (dynamic_cast<const FileError*>(&error) == nullptr) {
+    return "--results " + ShownPath(results) + ": " + error.what();
+  }
+  return "--results " + ShownPath(results) + ": " + what + " " + FileFailure(path, error);
+}
+
+// A FIFO or a character device, which the table goes to as a stream, as to standard output.
+bool IsStream(const std::string& path) {
+  struct stat status {};
+  return ::stat(path.c_str(), &status) == 0 &&
+         (S_ISFIFO(status.st_mode) || S_ISCHR(status.st_mode));
+}
+
+std::string FolderOf(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+// The name a path of nothing creates: the path itself, or, through a chain of symbolic links
+// whose last one dangles, the name that last link gives, as an output's file is made.
+std::string CreatedName(std::string path) {
+  for (int link = 0; link < kMostLinks; ++link) {
+    std::error_code error;
+    const std::filesystem::path named = std::filesystem::read_symlink(path, error);
+    if (error) return path;
+    path = named.is_absolute() ? named.string() : FolderOf(path) + named.string();
+  }
+  ThrowFileError(ELOOP);
+}
+
+// Fails as an output would, before the first run: the folder must take the file. Nothing at
+// the path changes.
 void CheckWritable(const std::string& path) { OutputFile check(path); }
 
+// Makes the keep folder where nothing is, through a symbolic link that dangles too, and
+// checks that it is a folder the runs' files can go into.
 void MakeKeepFolder(const std::string& folder) {
-  if (::mkdir(folder.c_str(), 0777) != 0 && errno != EEXIST) ThrowFileError(errno);
+  CheckFileName(folder);
   struct stat status {};
-  if (::stat(folder.c_str(), &status) != 0) ThrowFileError(errno);
-  if (!S_ISDIR(status.st_mode)) ThrowFileError(ENOTDIR);
+  if (::stat(folder.c_str(), &status) != 0) {
+    if (errno != ENOENT) ThrowFileError(errno);
+    if (::mkdir(CreatedName(folder).c_str(), 0777) != 0 && errno != EEXIST) ThrowFileError(errno);
+    if (::stat(folder.c_str(), &status) != 0) ThrowFileError(errno);
+  }
+  if (!S_ISDIR(status.st_mode)) throw FileError(ENOTDIR, FileKind::NotAFolder);
   if (::access(folder.c_str(), W_OK | X_OK) != 0) ThrowFileError(errno);
 }
 
-std::string ContentOf(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+// The folder and name that an output's temporary files carry: those of the file it writes,
+// through symbolic links.
+std::pair<std::string, std::string> TemporaryPlaceOf(const std::string& path) {
+  std::error_code error;
+  const std::filesystem::path resolved = std::filesystem::canonical(path, error);
+  const std::string target = error ? CreatedName(path) : resolved.string();
+  const std::string folder = FolderOf(target);
+  return {folder.empty() ? "." : folder, target.substr(folder.size())};
 }
 
-// The rows of a finished table whose plan file names `planLine`, when it begins with `start`
-// (its shard line and header) and holds every run of the shard once, in order; otherwise
-// nothing, and the runs are done again.
-bool TakeFinishedTable(const std::string& results, const std::string& planLine,
-                       const std::string& start, std::size_t columnCount, const Shard& shard,
-                       std::vector<std::string>& rows) {
-  if (ContentOf(PlanFilePath(results)) != planLine) return false;
-  const std::string table = ContentOf(results);
-  if (table.compare(0, start.size(), start) != 0) return false;
+// Removes what sweeps killed before their Commit left of this sweep's own outputs: the
+// temporary files of its table, plan file and map, and of this shard's kept states. Only a
+// file whose process is gone goes, so an output of a live sweep elsewhere is never touched.
+void RemoveOwnStaleTemporaries(const SweepOptions& options, const Shard& shard) {
+  // A temporary file's name holds the first 200 characters of its target's.
+  const auto cut = [](std::string name) { return name.substr(0, 200); };
+  std::vector<std::string> files{*options.results, PlanFilePath(*options.results)};
+  if (options.map) files.push_back(options.map->path);
+  for (const std::string& file : files) {
+    try {
+      const auto [folder, name] = TemporaryPlaceOf(file);
+      RemoveStaleTemporaries(folder, [&](std::string_view own) { return own == cut(name); });
+    } catch (const TessalineError&) {
+      // A place that cannot be resolved holds no temporary file of ours.
+    }
+  }
+  if (!options.keep) return;
+  RemoveStaleTemporaries(*options.keep, [&](std::string_view name) {
+    // run-NNNNNN.tess, of a run of this shard.
+    constexpr std::string_view kStart = "run-", kEnd = ".tess";
+    if (!name.starts_with(kStart) || !name.ends_with(kEnd)) return false;
+    const std::string_view digits =
+        name.substr(kStart.size(), name.size() - kStart.size() - kEnd.size());
+    std::int64_t run = 0;
+    const auto [stop, error] = std::from_chars(digits.data(), digits.data() + digits.size(), run);
+    return !digits.empty() && error == std::errc() && stop == digits.data() + digits.size() &&
+           run % shard.count == shard.index;
+  });
+}
+
+// What a resume finds of a sweep that finished: its table, named by its plan file.
+enum class FinishedTable {
+  None,        // no table: every run is done
+  Taken,       // the table of this plan, every row right: no run is done
+  NotWhole,    // this plan's, but damaged: every run is done again
+  OtherPlan,   // the plan file names another plan or shard
+  NoPlanFile,  // a table without a plan file, of no plan that can be known
+};
+
+// Reads the finished table beside no journal; its rows go into `rows` when it is Taken,
+// otherwise `fault` says what is wrong with a table of this plan. Throws FileError for the
+// table, TessalineError with the whole message for its plan file.
+FinishedTable ReadFinishedTable(const std::string& results, const std::string& planLine,
+                                const std::string& start, const SweepPlan& plan,
+                                const TaonState& base, std::int64_t runCount, const Shard& shard,
+                                std::vector<std::string>& rows, std::string& fault) {
+  struct stat status {};
+  if (::stat(results.c_str(), &status) != 0 && errno == ENOENT) return FinishedTable::None;
+  std::string planFile;
+  try {
+    planFile = ReadWholeFile(PlanFilePath(results));
+  } catch (const FileError& error) {
+    if (error.error_number() == ENOENT) return FinishedTable::NoPlanFile;
+    throw TessalineError(BesideFailure(results, "the plan file", PlanFilePath(results), error));
+  }
+  if (planFile != planLine) return FinishedTable::OtherPlan;
+  const std::string table = ReadWholeFile(results);
+  if (table.compare(0, start.size(), start) != 0) {
+    fault = "its header is not this plan's";
+    return FinishedTable::NotWhole;
+  }
   std::vector<std::string> taken;
-  for (std::size_t at = start.size(); at < table.size();) {
+  std::int64_t lineNumber = 1 + std::count(start.begin(), start.end(), '\n');
+  for (std::size_t at = start.size(); at < table.size(); ++lineNumber) {
     const std::size_t end = RowEnd(table, at);
-    if (end == std::string::npos) return false;
-    const std::optional<std::int64_t> run = RunOfRow(table.substr(at, end - at), columnCount);
-    if (taken.size() >= rows.size() ||
-        run != shard.index + static_cast<std::int64_t>(taken.size()) * shard.count) {
-      return false;
+    if (end == std::string::npos) {
+      fault = "line " + std::to_string(lineNumber) + " is cut short";
+      return FinishedTable::NotWhole;
+    }
+    std::int64_t run = 0;
+    const std::string_view line = std::string_view(table).substr(at, end - at);
+    const std::int64_t expected =
+        shard.index + static_cast<std::int64_t>(taken.size()) * shard.count;
+    if (const auto damage = PlanRowFault(plan, base, runCount, shard, line, run)) {
+      fault = "line " + std::to_string(lineNumber) + ": " + *damage;
+      return FinishedTable::NotWhole;
+    }
+    if (taken.size() >= rows.size() || run != expected) {
+      fault = "line " + std::to_string(lineNumber) + " is not run " + std::to_string(expected);
+      return FinishedTable::NotWhole;
     }
     taken.push_back(table.substr(at, end + 1 - at));
     at = end + 1;
   }
-  if (taken.size() != rows.size()) return false;
+  if (taken.size() != rows.size()) {
+    fault = "it has " + std::to_string(taken.size()) + " of its " + std::to_string(rows.size()) +
+            " rows";
+    return FinishedTable::NotWhole;
+  }
   rows = std::move(taken);
-  return true;
+  return FinishedTable::Taken;
 }
 
 std::string PlanSizeText(const SweepPlan& plan, std::int64_t runs) {
@@ -144,21 +277,24 @@ std::string KeptStatePath(const std::string& folder, std::int64_t run) {
 
 int RunSweep(const SweepOptions& options, const SweepStreams& streams) {
   const SweepPlan& plan = options.plan;
-  const auto fail = [&](const std::string& what, const std::string& message) {
-    streams.err << what << ": " << message << '\n';
+  const auto fail = [&](const std::string& message) {
+    streams.err << message << '\n';
     return kExitFileError;
+  };
+  const auto refuse = [&](const std::string& message) {
+    streams.err << message << '\n';
+    return kExitBadArguments;
   };
 
   TaonState base;
   try {
     base = StartState(plan.base, '.');
   } catch (const TessalineError& error) {
-    return fail("--file " + plan.base.file.value_or(""), error.what());
+    return fail(OptionFailure("--file", plan.base.file.value_or(""), error));
   }
 
   if (const std::optional<std::string> refusal = JitterBelowTheDigitsOfA(plan, base)) {
-    streams.err << *refusal << '\n';
-    return kExitBadArguments;
+    return refuse(*refusal);
   }
 
   const std::int64_t runCount = RunCount(plan);
@@ -167,9 +303,8 @@ int RunSweep(const SweepOptions& options, const SweepStreams& streams) {
   const std::int64_t shardRuns =
       runCount > shard.index ? (runCount - shard.index - 1) / shard.count + 1 : 0;
   const std::string fingerprint = PlanFingerprint(plan, base);
-  const std::size_t columnCount = TableColumns(plan).size();
 
-  // Every place that takes an output is tried before the first run.
+  // Every place that takes an output is tried before the first run; none is changed by it.
   const std::pair<std::string, const std::string*> outputs[] = {
       {"--results", options.results ? &*options.results : nullptr},
       {"--map", options.map ? &options.map->path : nullptr}};
@@ -178,16 +313,24 @@ int RunSweep(const SweepOptions& options, const SweepStreams& streams) {
     try {
       CheckWritable(*path);
     } catch (const TessalineError& error) {
-      return fail(option + " " + *path, error.what());
+      return fail(OptionFailure(option, *path, error));
     }
   }
   if (options.keep) {
     try {
       MakeKeepFolder(*options.keep);
     } catch (const TessalineError& error) {
-      return fail("--keep " + *options.keep, error.what());
+      return fail(OptionFailure("--keep", *options.keep, error));
     }
   }
+  // A FIFO or a device takes the table as standard output does: once, with no journal or
+  // plan file beside it, which would land in its folder (/dev for /dev/stdout).
+  const bool streamed = options.results && IsStream(*options.results);
+  if (streamed && options.resume) {
+    return refuse("--resume needs --results to be a file, beside which the journal is: " +
+                  *options.results + " is a FIFO or a device, written as a stream");
+  }
+  const bool journalled = options.results && !streamed;
 
   // The rows, by their place in the shard: run = shard.index + place x shard.count.
   std::vector<std::string> rows(static_cast<std::size_t>(shardRuns));
@@ -195,41 +338,80 @@ int RunSweep(const SweepOptions& options, const SweepStreams& streams) {
   std::optional<Journal> journal;
   const std::string planLine = ShardLine(fingerprint, runCount, shard);
   const std::string tableStart = (options.shard ? planLine : std::string()) + HeaderLine(plan);
-  if (options.results) {
-    const std::string path = JournalPath(*options.results);
-    try {
-      // A sweep that finished has no journal left; its table and plan file stand for one.
-      if (options.resume && !std::filesystem::exists(path) &&
-          TakeFinishedTable(*options.results, planLine, tableStart, columnCount, shard, rows)) {
-        done = shardRuns;
+  if (journalled) {
+    const std::string& results = *options.results;
+    const std::string path = JournalPath(results);
+    struct stat journalStatus {};
+    // A sweep that finished has no journal left; its table and plan file stand for one.
+    if (options.resume && ::lstat(path.c_str(), &journalStatus) != 0 && errno == ENOENT) {
+      std::string fault;
+      FinishedTable finished = FinishedTable::None;
+      try {
+        finished = ReadFinishedTable(results, planLine, tableStart, plan, base, runCount, shard,
+                                     rows, fault);
+      } catch (const FileError& error) {
+        return fail(OptionFailure("--results", results, error));
+      } catch (const TessalineError& error) {
+        return fail(error.what());
       }
+      switch (finished) {
+        case FinishedTable::Taken:
+          done = shardRuns;
+          break;
+        case FinishedTable::OtherPlan:
+          return refuse("--resume: the table " + results + " is of another plan or shard (its " +
+                        "plan file " + PlanFilePath(results) +
+                        " says so); start without --resume to replace it");
+        case FinishedTable::NoPlanFile:
+          return refuse("--resume: the table " + results + " has neither a journal nor a plan " +
+                        "file to say it is of this plan; start without --resume to replace it");
+        case FinishedTable::NotWhole:
+          streams.err << "tessaline-sweep: the table " << results << " of this plan is not whole ("
+                      << fault << "); every run is done again\n";
+          break;
+        case FinishedTable::None:
+          break;
+      }
+    }
+    try {
       if (options.resume) {
         bool planMatches = true;
+        std::int64_t damaged = 0;
         journal.emplace(
             path, planLine,
-            [&](std::string_view line) {
-              const std::optional<std::int64_t> run = RunOfRow(line, columnCount);
-              if (!run || *run >= runCount || *run % shard.count != shard.index) {
-                return false;
+            [&](std::string_view line, std::int64_t lineNumber) {
+              std::int64_t run = 0;
+              if (const auto fault = PlanRowFault(plan, base, runCount, shard, line, run)) {
+                if (++damaged <= kDamageLinesShown) {
+                  streams.err << "tessaline-sweep: the journal " << path << " line " << lineNumber
+                              << " is damaged (" << *fault << "); it is dropped and its run "
+                              << "done again\n";
+                }
+                return;
               }
-              std::string& row = rows[static_cast<std::size_t>(*run / shard.count)];
+              std::string& row = rows[static_cast<std::size_t>(run / shard.count)];
               if (row.empty()) {
                 row = std::string(line) + '\n';
                 ++done;
               }
-              return true;
             },
             planMatches);
         if (!planMatches) {
-          streams.err << "--resume: the journal " << path
-                      << " is of another plan or shard; start without --resume to replace it\n";
-          return kExitBadArguments;
+          return refuse("--resume: the journal " + path +
+                        " is of another plan or shard; start without --resume to replace it");
         }
+        if (damaged > kDamageLinesShown) {
+          streams.err << "tessaline-sweep: the journal " << path << " has "
+                      << damaged - kDamageLinesShown
+                      << " more damaged lines, dropped; their runs are done again\n";
+        }
+        // Under the journal's lock no other sweep of these outputs runs here.
+        RemoveOwnStaleTemporaries(options, shard);
       } else {
         journal.emplace(path, planLine);
       }
     } catch (const TessalineError& error) {
-      return fail("--results " + *options.results + " (journal " + path + ")", error.what());
+      return fail(BesideFailure(results, "the journal", path, error));
     }
   }
 
@@ -273,7 +455,7 @@ int RunSweep(const SweepOptions& options, const SweepStreams& streams) {
           try {
             WriteTaonFile(path, RecordOfState(end.state));
           } catch (const TessalineError& error) {
-            throw TessalineError("--keep " + path + ": " + error.what());
+            throw TessalineError("--keep " + FileFailure(path, error));
           }
         }
         finished.row = RowOf(plan, finished.run, start, end);
@@ -285,47 +467,76 @@ int RunSweep(const SweepOptions& options, const SweepStreams& streams) {
       queue.Push(std::move(finished));
     }
   };
+  std::optional<std::string> failure;
+  ProgressBar progress(streams.err, shardRuns, streams.terminal && !options.quiet, "runs", 1,
+                       done);
   const std::size_t workerCount =
       std::min(pending.size(), static_cast<std::size_t>(std::max(1, options.jobs)));
   std::vector<std::thread> workers;
-  for (std::size_t w = 0; w < workerCount; ++w) workers.emplace_back(work);
+  // Nothing between the first start and the joins below may throw: a thread destroyed
+  // unjoined ends the program.
+  workers.reserve(workerCount);
+  try {
+    for (std::size_t w = 0; w < workerCount; ++w) workers.emplace_back(work);
+  } catch (const std::system_error&) {
+    // A thread that cannot start lacks the memory for its stack: the sweep stops as it does
+    // without memory, and what the started workers finish is journalled below.
+    failure = kOutOfMemoryMessage;
+    stop = true;
+  }
 
-  ProgressBar progress(streams.err, shardRuns, streams.terminal && !options.quiet, "runs", 1,
-                       done);
-  std::optional<std::string> failure;
-  for (std::size_t received = 0; received < pending.size() && !failure;) {
-    // The rows that finished together go to disk with one flush, so short runs on many
-    // cores do not wait for the disk one by one.
+  bool journalFailed = false;
+  // The rows that finished together go to disk with one flush, so short runs on many cores
+  // do not wait for the disk one by one. Returns how many were taken.
+  const auto take = [&](std::deque<Finished> finishedRuns) {
     std::vector<Finished> batch;
     std::string journalled;
-    for (Finished& finished : queue.TakeAll()) {
-      ++received;
+    const std::size_t count = finishedRuns.size();
+    for (Finished& finished : finishedRuns) {
       if (finished.failure) {
-        failure = finished.failure;
-        break;
+        if (!failure) failure = finished.failure;
+        continue;
       }
       journalled += finished.row;
       batch.push_back(std::move(finished));
     }
-    if (journal && !journalled.empty()) {
+    if (journal && !journalled.empty() && !journalFailed) {
       try {
         journal->Append(journalled);
       } catch (const TessalineError& error) {
-        failure = "--results " + *options.results + " (journal): " + error.what();
-        break;
+        journalFailed = true;
+        if (!failure) {
+          failure =
+              BesideFailure(*options.results, "the journal", JournalPath(*options.results), error);
+        }
+        return count;
       }
     }
     for (Finished& finished : batch) {
       rows[static_cast<std::size_t>(finished.run / shard.count)] = std::move(finished.row);
       progress.Tick(++done);
     }
+    return count;
+  };
+  try {
+    for (std::size_t received = 0; received < pending.size() && !failure;) {
+      received += take(queue.TakeAll());
+    }
+  } catch (const std::bad_alloc&) {
+    failure = kOutOfMemoryMessage;
   }
   stop = true;
   for (std::thread& worker : workers) worker.join();
+  // Runs that finished after the failure are kept too, for a resume.
+  try {
+    if (failure) take(queue.TakeWhatIsThere());
+  } catch (const std::bad_alloc&) {
+    // What could not be journalled is done again by the resume.
+  }
   progress.Finish(done);
   if (failure) {
     streams.err << *failure << '\n';
-    if (journal) streams.err << "the finished runs are kept; --resume goes on from them\n";
+    if (journal) streams.err << kKeptHint << '\n';
     return kExitFileError;
   }
 
@@ -338,7 +549,7 @@ int RunSweep(const SweepOptions& options, const SweepStreams& streams) {
     }
     write(piece);
   };
-  if (options.results) {
+  if (journalled) {
     // The plan file goes first and comes back after the table, so it never names another
     // plan's table; the journal goes last, so a sweep killed in between resumes from it.
     const std::string planFile = PlanFilePath(*options.results);
@@ -347,13 +558,26 @@ int RunSweep(const SweepOptions& options, const SweepStreams& streams) {
       writeTable([&](const std::string& piece) { out.Write(piece); });
       if (::unlink(planFile.c_str()) != 0 && errno != ENOENT) ThrowFileError(errno);
       out.Commit();
+    } catch (const TessalineError& error) {
+      return fail(OptionFailure("--results", *options.results, error) + "\n" + kKeptHint);
+    }
+    try {
       OutputFile planOut(planFile);
       planOut.Write(planLine);
       planOut.Commit();
     } catch (const TessalineError& error) {
-      return fail("--results " + *options.results, error.what());
+      return fail(BesideFailure(*options.results, "the plan file", planFile, error) + "\n" +
+                  kKeptHint);
     }
     journal->Remove();
+  } else if (options.results) {
+    try {
+      OutputFile out(*options.results);
+      writeTable([&](const std::string& piece) { out.Write(piece); });
+      out.Commit();
+    } catch (const TessalineError& error) {
+      return fail(OptionFailure("--results", *options.results, error));
+    }
   } else {
     writeTable([&](const std::string& piece) { streams.out << piece; });
     streams.out << std::flush;
@@ -365,7 +589,7 @@ int RunSweep(const SweepOptions& options, const SweepStreams& streams) {
     try {
       WriteHeatMap(TableColumns(plan), lines, options.map->metric, options.map->path);
     } catch (const TessalineError& error) {
-      return fail("--map " + options.map->path, error.what());
+      return fail(OptionFailure("--map", options.map->path, error));
     }
   }
   return kExitSuccess;

@@ -1,11 +1,14 @@
 #include "sweep/sweep_table.h"
 
+#include <algorithm>
 #include <charconv>
+#include <stdexcept>
 
 #include "model/error.h"
 #include "model/structure.h"
 #include "run/trace_writer.h"
 #include "sweep/sweep_measures.h"
+#include "text/number_text.h"
 
 namespace tessaline {
 
@@ -17,6 +20,63 @@ constexpr std::string_view kShardLineStart = "# tessaline-sweep plan ";
 
 std::string Optional(const std::optional<Extended>& value) {
   return value ? TraceNumber(*value) : std::string();
+}
+
+// The outcome's columns, from the status on, and where the measures begin among them.
+constexpr std::size_t kOutcomeColumnCount = 10;
+constexpr std::size_t kFirstMeasure = 3;
+// drift, drift_x and drift_y: empty together when the run's time is zero.
+constexpr std::size_t kFirstDrift = 5, kDriftCount = 3;
+
+std::string Quoted(std::string_view text) { return "'" + std::string(text) + "'"; }
+
+// A whole number as std::to_string writes it: no sign, no leading zero, no space.
+std::optional<std::int64_t> CanonicalWhole(std::string_view text) {
+  std::int64_t value = 0;
+  const auto [stop, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (text.empty() || error != std::errc() || stop != text.data() + text.size() || value < 0 ||
+      std::to_string(value) != text) {
+    return std::nullopt;
+  }
+  return value;
+}
+
+// What is wrong with the outcome fields (status to spread0) of a plan of at most `mostSteps`
+// steps, as RowOf writes them, or nothing.
+std::optional<std::string> OutcomeFault(const std::vector<std::string>& fields, std::size_t at,
+                                        std::int64_t mostSteps) {
+  const std::vector<std::string_view> names = SplitAt(kMeasureColumns, ',');
+  const std::string& status = fields[at];
+  const std::string& step = fields[at + 1];
+  const std::string& message = fields[at + 2];
+  if (status == "ok") {
+    if (!step.empty() || !message.empty()) return "an ok row with an error_step or a message";
+    std::size_t drifts = 0;
+    for (std::size_t k = kFirstMeasure; k < kOutcomeColumnCount; ++k) {
+      const std::string& field = fields[at + k];
+      const bool drift = k >= kFirstDrift && k < kFirstDrift + kDriftCount;
+      if (drift && field.empty()) continue;
+      if (!IsTableNumber(field)) {
+        return std::string(names[k]) + " " + Quoted(field) +
+               " is not a number as the sweep writes it";
+      }
+      drifts += drift ? 1 : 0;
+    }
+    if (drifts != 0 && drifts != kDriftCount) return "drift, drift_x and drift_y not all given";
+    return std::nullopt;
+  }
+  if (status == "error") {
+    const std::optional<std::int64_t> stepNumber = CanonicalWhole(step);
+    if (!stepNumber || *stepNumber > mostSteps) {
+      return "error_step " + Quoted(step) + " is not a step from 0 to " + std::to_string(mostSteps);
+    }
+    if (message.empty()) return "an error row without its message";
+    for (std::size_t k = kFirstMeasure; k < kOutcomeColumnCount; ++k) {
+      if (!fields[at + k].empty()) return "an error row with measures";
+    }
+    return std::nullopt;
+  }
+  return "the status " + Quoted(status) + " is neither ok nor error";
 }
 
 std::optional<std::int64_t> WholeField(std::string_view text) {
@@ -52,8 +112,8 @@ std::string HeaderLine(const SweepPlan& plan) {
   return line + '\n';
 }
 
-std::string RowOf(const SweepPlan& plan, std::int64_t run, const RunStart& start,
-                  const RunEnd& end) {
+std::string RowStart(const SweepPlan& plan, std::int64_t run,
+                     const std::vector<Extended>& jittered) {
   std::string row = std::to_string(run);
   const RunPosition position = PositionOf(plan, run);
   for (std::size_t k = 0; k < plan.varies.size(); ++k) {
@@ -62,9 +122,15 @@ std::string RowOf(const SweepPlan& plan, std::int64_t run, const RunStart& start
   if (!plan.jitters.empty()) {
     row += ',' + std::to_string(position.sample);
     for (std::size_t j = 0; j < plan.jitters.size(); ++j) {
-      row += ',' + (j < start.jittered.size() ? TraceNumber(start.jittered[j]) : std::string());
+      row += ',' + (j < jittered.size() ? TraceNumber(jittered[j]) : std::string());
     }
   }
+  return row;
+}
+
+std::string RowOf(const SweepPlan& plan, std::int64_t run, const RunStart& start,
+                  const RunEnd& end) {
+  std::string row = RowStart(plan, run, start.jittered);
   std::optional<std::int64_t> errorStep = end.errorStep;
   std::string message = end.message;
   SweepMeasures m;
@@ -140,6 +206,123 @@ std::optional<std::int64_t> RunOfRow(std::string_view line, std::size_t columnCo
   const std::vector<std::string> fields = FieldsOf(line);
   if (fields.size() != columnCount) return std::nullopt;
   return WholeField(fields[0]);
+}
+
+bool IsTableNumber(std::string_view text) {
+  Extended value = 0;
+  try {
+    value = TextToNumber(text, '.');
+  } catch (const TessalineError&) {
+    return false;
+  }
+  return IsFinite(value) && TraceNumber(value) == text;
+}
+
+std::optional<std::string> PlanRowFault(const SweepPlan& plan, const TaonState& base,
+                                        std::int64_t runCount, const Shard& shard,
+                                        std::string_view line, std::int64_t& run) {
+  const std::vector<std::string> fields = FieldsOf(line);
+  const std::size_t columnCount = TableColumns(plan).size();
+  if (fields.size() != columnCount) {
+    return std::to_string(fields.size()) + " fields, not " + std::to_string(columnCount);
+  }
+  const std::optional<std::int64_t> number = CanonicalWhole(fields[0]);
+  if (!number) {
+    return "the run " + Quoted(fields[0]) + " is not a run number as the sweep writes it";
+  }
+  if (*number >= runCount || *number % shard.count != shard.index) {
+    return "run " + fields[0] + " is not a run of this plan and shard";
+  }
+  std::vector<Extended> jittered;
+  if (!plan.jitters.empty()) {
+    try {
+      jittered = StartOfRun(plan, base, *number).jittered;
+    } catch (const TessalineError&) {
+      // A start that could not be made has no jittered values, as its row shows.
+    }
+  }
+  const std::string start = RowStart(plan, *number, jittered) + ',';
+  if (line.substr(0, start.size()) != start) {
+    return "its values are not those of run " + fields[0];
+  }
+  if (auto fault = OutcomeFault(fields, columnCount - kOutcomeColumnCount, plan.base.steps)) {
+    return fault;
+  }
+  run = *number;
+  return std::nullopt;
+}
+
+std::optional<TableRowCheck> TableRowCheck::ForHeader(const std::vector<std::string>& columns) {
+  const std::vector<std::string_view> outcome = SplitAt(kMeasureColumns, ',');
+  if (columns.size() < 1 + outcome.size() || columns[0] != "run" ||
+      !std::equal(outcome.begin(), outcome.end(),
+                  columns.end() - static_cast<std::ptrdiff_t>(outcome.size()))) {
+    return std::nullopt;
+  }
+  TableRowCheck check;
+  check.columns_ = columns;
+  const std::size_t middleEnd = columns.size() - outcome.size();
+  std::size_t k = 1;
+  for (; k < middleEnd && columns[k] != "sample"; ++k) {
+    if (!KnobNamed(columns[k])) return std::nullopt;
+  }
+  check.varyCount_ = k - 1;
+  if (k < middleEnd) {
+    check.jittered_ = true;
+    if (k + 1 == middleEnd) return std::nullopt;
+    for (++k; k < middleEnd; ++k) {
+      constexpr std::string_view kEnd = "_jittered";
+      const std::string& name = columns[k];
+      if (!name.ends_with(kEnd)) return std::nullopt;
+      const std::optional<KnobTarget> target = KnobNamed(name.substr(0, name.size() - kEnd.size()));
+      if (!target || !IsNumeric(*target)) return std::nullopt;
+    }
+  }
+  check.takenValues_.resize(check.varyCount_);
+  return check;
+}
+
+std::optional<std::string> TableRowCheck::Fault(std::string_view line, std::int64_t& run) {
+  const std::vector<std::string> fields = FieldsOf(line);
+  if (fields.size() != columns_.size()) {
+    return std::to_string(fields.size()) + " fields, not " + std::to_string(columns_.size());
+  }
+  const std::optional<std::int64_t> number = CanonicalWhole(fields[0]);
+  if (!number) {
+    return "the run " + Quoted(fields[0]) + " is not a run number as the sweep writes it";
+  }
+  for (std::size_t k = 0; k < varyCount_; ++k) {
+    const std::string& name = columns_[1 + k];
+    const std::string& value = fields[1 + k];
+    if (takenValues_[k].contains(value)) continue;
+    bool taken = false;
+    try {
+      // The value as --vary NAME=VALUE takes it: one value, written as it stands.
+      const Vary vary = ParseVary(name + "=" + value);
+      taken = vary.values.size() == 1 && vary.values[0].text == value;
+    } catch (const std::runtime_error&) {
+      // Refused by --vary: not taken.
+    }
+    if (!taken) return name + " " + Quoted(value) + " is not a value of --vary " + name;
+    takenValues_[k].insert(value);
+  }
+  if (jittered_) {
+    const std::size_t sample = 1 + varyCount_;
+    if (!CanonicalWhole(fields[sample])) {
+      return "the sample " + Quoted(fields[sample]) +
+             " is not a whole number as the sweep writes it";
+    }
+    for (std::size_t k = sample + 1; k < columns_.size() - kOutcomeColumnCount; ++k) {
+      if (!fields[k].empty() && !IsTableNumber(fields[k])) {
+        return columns_[k] + " " + Quoted(fields[k]) + " is not a number as the sweep writes it";
+      }
+    }
+  }
+  if (auto fault = OutcomeFault(fields, columns_.size() - kOutcomeColumnCount, kMostSteps)) {
+    return fault;
+  }
+  run = *number;
+  return std::nullopt;
 }
 
 std::string ShardLine(const std::string& fingerprint, std::int64_t runCount, const Shard& shard) {

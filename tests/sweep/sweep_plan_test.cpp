@@ -13,11 +13,12 @@
 #include <vector>
 
 #include "model/structure.h"
-#include "run/progress_bar.h"
 #include "presets/preset_tables.h"
+#include "run/progress_bar.h"
 #include "state_bytes.h"
 #include "sweep/sweep_options.h"
 #include "sweep/sweep_random.h"
+#include "sweep/sweep_run.h"
 #include "sweep/sweep_table.h"
 #include "text/number_text.h"
 
@@ -111,6 +112,130 @@ TEST(SweepTable, ARowEndsAtANewlineOutsideQuotes) {
   }
 }
 
+// A plan of 8 runs of 5 steps: B1 and brake, each grid point and one jittered sample.
+struct RowPlan {
+  SweepPlan plan;
+  TaonState base;
+  RowPlan() {
+    plan.base.preset = Structure::Rocket;
+    plan.base.step.structure = Structure::Rocket;
+    plan.base.steps = 5;
+    plan.varies = {ParseVary("B1=0.3,0.5"), ParseVary("brake=1,4")};
+    plan.jitters = {ParseJitter("X1=0.001")};
+    plan.samples = 1;
+    plan.seed = 2;
+    LoadPresetIntoState(*PresetFor(Structure::Rocket), base);
+  }
+  // The row the sweep writes for a run, without its newline, as fields.
+  std::vector<std::string> Fields(std::int64_t run,
+                                  std::optional<std::int64_t> errorStep = {}) const {
+    const RunStart start = StartOfRun(plan, base, run);
+    RunEnd end = RunSteps(start, plan.base.steps);
+    // An error's message with a comma, which the row quotes.
+    if (errorStep) {
+      end = RunEnd{start.state, *errorStep - 1, errorStep, "Floating point overflow, here"};
+    }
+    const std::string row = RowOf(plan, run, start, end);
+    return FieldsOf(std::string_view(row).substr(0, row.size() - 1));
+  }
+};
+
+std::string Joined(const std::vector<std::string>& fields) {
+  std::string line;
+  for (const std::string& field : fields) line += (line.empty() ? "" : ",") + CsvField(field);
+  return line;
+}
+
+// Columns: run 0, B1 1, brake 2, sample 3, X1_jittered 4, status 5, error_step 6, message 7,
+// centre_x 8, centre_y 9, drift 10, drift_x 11, drift_y 12, spread 13, spread0 14.
+struct RowDamage {
+  const char* name;
+  bool error;  // of the error row, otherwise of the ok row
+  void (*damage)(std::vector<std::string>& fields);
+  bool planRight;   // PlanRowFault takes it
+  bool tableRight;  // TableRowCheck takes it
+};
+const RowDamage kRowDamages[] = {
+    {"the ok row as written", false, [](std::vector<std::string>&) {}, true, true},
+    {"the error row as written", true, [](std::vector<std::string>&) {}, true, true},
+    {"a measure that is no number", false, [](auto& f) { f[8] = "-x.3158"; }, false, false},
+    {"an infinite measure", false, [](auto& f) { f[10] = "inf"; }, false, false},
+    {"a NaN measure", false, [](auto& f) { f[13] = "nan"; }, false, false},
+    {"a measure with a digit more", false, [](auto& f) { f[9] += "1"; }, false, false},
+    {"a measure with a plus sign", false, [](auto& f) { f[14] = "+" + f[14]; }, false, false},
+    {"a run with a leading zero", false, [](auto& f) { f[0] = "03"; }, false, false},
+    {"another run's number", false, [](auto& f) { f[0] = "1"; }, false, true},
+    {"a run beyond the plan", false, [](auto& f) { f[0] = "8"; }, false, true},
+    {"another value of B1", false, [](auto& f) { f[1] = "0.5"; }, false, true},
+    {"a value no --vary takes", false, [](auto& f) { f[2] = "6"; }, false, false},
+    {"another sample", false, [](auto& f) { f[3] = "0"; }, false, true},
+    {"a sample with a leading zero", false, [](auto& f) { f[3] = "01"; }, false, false},
+    {"another jittered start", false, [](auto& f) { f[4] = "0"; }, false, true},
+    {"a jittered start that is no number", false, [](auto& f) { f[4] = "abc"; }, false, false},
+    {"a status of another spelling", false, [](auto& f) { f[5] = "OK"; }, false, false},
+    {"an ok row with an error_step", false, [](auto& f) { f[6] = "2"; }, false, false},
+    {"an ok row with one drift missing", false, [](auto& f) { f[11] = ""; }, false, false},
+    {"an ok row without drifts", false, [](auto& f) { f[10] = f[11] = f[12] = ""; }, true, true},
+    {"an error beyond the plan's steps", true, [](auto& f) { f[6] = "6"; }, false, true},
+    {"an error step with a leading zero", true, [](auto& f) { f[6] = "03"; }, false, false},
+    {"an error row with a measure", true, [](auto& f) { f[13] = "1"; }, false, false},
+    {"an error row without its message", true, [](auto& f) { f[7] = ""; }, false, false},
+    {"a field missing", false, [](auto& f) { f.pop_back(); }, false, false},
+    {"a field more", false, [](auto& f) { f.push_back("1"); }, false, false},
+};
+
+TEST(SweepTable, ARowOfThePlanIsTakenOnlyAsTheSweepWritesIt) {
+  const RowPlan p;
+  for (const RowDamage& d : kRowDamages) {
+    SCOPED_TRACE(d.name);
+    std::vector<std::string> fields =
+        p.Fields(3, d.error ? std::optional<std::int64_t>(4) : std::nullopt);
+    d.damage(fields);
+    std::int64_t run = -1;
+    const std::optional<std::string> fault =
+        PlanRowFault(p.plan, p.base, RunCount(p.plan), Shard{}, Joined(fields), run);
+    EXPECT_EQ(!fault.has_value(), d.planRight) << Joined(fields) << "\n" << fault.value_or("");
+    if (!fault) {
+      EXPECT_EQ(run, 3);
+    }
+  }
+  // A run of another shard is not this shard's row.
+  std::int64_t run = -1;
+  EXPECT_NE(PlanRowFault(p.plan, p.base, 8, Shard{0, 2}, Joined(p.Fields(3)), run), std::nullopt);
+  EXPECT_EQ(PlanRowFault(p.plan, p.base, 8, Shard{1, 2}, Joined(p.Fields(3)), run), std::nullopt);
+}
+
+TEST(SweepTable, AShardsRowIsTakenOnlyAsTheSweepWritesIt) {
+  const RowPlan p;
+  std::optional<TableRowCheck> check = TableRowCheck::ForHeader(TableColumns(p.plan));
+  ASSERT_TRUE(check.has_value());
+  for (const RowDamage& d : kRowDamages) {
+    SCOPED_TRACE(d.name);
+    std::vector<std::string> fields =
+        p.Fields(3, d.error ? std::optional<std::int64_t>(4) : std::nullopt);
+    d.damage(fields);
+    std::int64_t run = -1;
+    const std::optional<std::string> fault = check->Fault(Joined(fields), run);
+    EXPECT_EQ(!fault.has_value(), d.tableRight) << Joined(fields) << "\n" << fault.value_or("");
+    if (!fault) {
+      EXPECT_EQ(std::to_string(run), fields[0]);
+    }
+  }
+  const std::vector<std::vector<std::string>> notHeaders = {
+      {"run", "B1", "status"},
+      {"B1", "run", "status", "error_step", "message", "centre_x", "centre_y", "drift", "drift_x",
+       "drift_y", "spread", "spread0"},
+      {"run", "Q1", "status", "error_step", "message", "centre_x", "centre_y", "drift", "drift_x",
+       "drift_y", "spread", "spread0"},
+      {"run", "B1", "sample", "status", "error_step", "message", "centre_x", "centre_y", "drift",
+       "drift_x", "drift_y", "spread", "spread0"},
+  };
+  for (const auto& columns : notHeaders) {
+    EXPECT_FALSE(TableRowCheck::ForHeader(columns).has_value())
+        << ::testing::PrintToString(columns);
+  }
+}
+
 TEST(SweepPlan, NamesReachTheirEntries) {
   struct Case {
     const char* name;
@@ -181,6 +306,65 @@ TEST(SweepPlan, RangesIncludeBothEndsExactlyAndAreEvenlySpaced) {
           << vary.values[k].text;
     }
   }
+}
+
+// Ranges up to the largest Extended: each inner point is the formula's value on the range
+// scaled down by 2^64 (exact, as is scaling back up), so no width x k overflows on the way;
+// where width x k is finite, the plain formula's value, bit for bit.
+TEST(SweepPlan, ARangesInnerPointsNeverOverflowAndKeepThePlainFormulasBits) {
+  const char* cases[] = {
+      "X1=-1e4932:0:4",       // width x 2 overflows
+      "B1=0:1e4932:5",        // from k = 2 on
+      "Y2=1e4932:1e4931:7",   // a falling range
+      "X1=0:5e4931:3",        // wide, yet width x 1 is finite
+      "C1=-1e4931:2e4931:4",  // wide, width x 2 still finite
+      "D3=0.1:0.7:9",         // an everyday range
+  };
+  constexpr Extended kDown = 0x1p-64L, kUp = 0x1p64L;
+  for (const char* argument : cases) {
+    SCOPED_TRACE(argument);
+    const Vary vary = ParseVary(argument);
+    const std::vector<std::string_view> parts =
+        SplitAt(std::string_view(argument).substr(std::string_view(argument).find('=') + 1), ':');
+    const Extended from = TextToNumber(parts[0], '.'), to = TextToNumber(parts[1], '.');
+    const auto count = static_cast<std::int64_t>(vary.values.size());
+    ASSERT_EQ(std::to_string(count), parts[2]);
+    EXPECT_TRUE(SameBits(vary.values.front().number, from));
+    EXPECT_TRUE(SameBits(vary.values.back().number, to));
+    const Extended width = to - from;
+    for (std::int64_t k = 1; k + 1 < count; ++k) {
+      const Extended value = vary.values[static_cast<std::size_t>(k)].number;
+      const Extended scaled =
+          (from * kDown + (to * kDown - from * kDown) * static_cast<Extended>(k) /
+                              static_cast<Extended>(count - 1)) *
+          kUp;
+      EXPECT_TRUE(IsFinite(value)) << k;
+      EXPECT_TRUE(SameBits(value, scaled))
+          << k << ": " << vary.values[static_cast<std::size_t>(k)].text;
+      const Extended product = width * static_cast<Extended>(k);
+      if (IsFinite(product)) {
+        EXPECT_TRUE(SameBits(value, from + product / static_cast<Extended>(count - 1))) << k;
+      }
+    }
+  }
+}
+
+TEST(SweepPlan, APlanIsCountedFromItsTextsBeforeItsValuesAreMade) {
+  struct Case {
+    const char* argument;
+    std::int64_t values;
+  };
+  const Case cases[] = {
+      {"B1=1,2,3", 3},    {"B1=0:1:7", 7}, {"form=E,PE", 2}, {"B1=5", 1},
+      {"B1=0:1:many", 1}, {"B1", 1},       {"B1=", 1},       {"B1=0:1:10000000", 10000000},
+  };
+  for (const Case& c : cases) EXPECT_EQ(VaryValueCount(c.argument), c.values) << c.argument;
+  EXPECT_THROW(RefuseTooManyRuns({"B1=0:1:10000000", "C1=0:1:10000000"}, 0), PlanError);
+  EXPECT_THROW(RefuseTooManyRuns({"B1=0:1:10000000", "C1=0:1:10000000", "D1=0:1:10000000"}, 0),
+               PlanError);
+  EXPECT_THROW(RefuseTooManyRuns({"B1=0:1:5000001"}, 1), PlanError);
+  EXPECT_NO_THROW(RefuseTooManyRuns({"B1=0:1:5000000"}, 1));
+  EXPECT_NO_THROW(RefuseTooManyRuns({"B1=0:1:1000", "C1=0:1:10000"}, 0));
 }
 
 TEST(SweepPlan, BadVariesAndJittersAreRefusedNamingTheFault) {

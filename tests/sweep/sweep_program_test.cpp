@@ -13,6 +13,8 @@
 #include <chrono>
 #include <cmath>
 #include <filesystem>
+#include <functional>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
@@ -329,6 +331,35 @@ TEST(SweepProgram, MergeRefusesShardsThatDoNotMakeOnePlanExactlyOnce) {
   std::string claimed = ContentOf(s0);
   claimed.replace(claimed.find(" runs 8 "), 8, " runs 9223372036854775807 ");
   MakeFile(huge, claimed);
+  // The shard line of the plan over another header.
+  const std::string renamed = folder.Path("renamed.csv");
+  std::string header = ContentOf(s1);
+  header.replace(header.find(",B3,"), 4, ",B4,");
+  MakeFile(renamed, header);
+  // Shards of the plan with one row damaged: its third line, the shard's second run.
+  const auto damaged = [&](const std::string& name,
+                           const std::function<void(std::vector<std::string>&)>& damage) {
+    std::vector<std::string> lines = LinesOf(ContentOf(s1));
+    std::vector<std::string> fields = FieldsOf(lines[3]);
+    damage(fields);
+    std::string row;
+    for (const std::string& field : fields) row += (row.empty() ? "" : ",") + field;
+    lines[3] = row;
+    std::string text;
+    for (const std::string& line : lines) text += line.empty() ? "" : line + "\n";
+    const std::string path = folder.Path(name);
+    MakeFile(path, text);
+    return path;
+  };
+  const auto rowRefused = [](const std::string& path) {
+    return path + " line 4 is not a row of the plan: ";
+  };
+  const std::string badNumber = damaged("abc.csv", [](auto& f) { f[7] = "abc"; });
+  const std::string infinite = damaged("inf.csv", [](auto& f) { f[9] = "inf"; });
+  const std::string notANumber = damaged("nan.csv", [](auto& f) { f[12] = "nan"; });
+  const std::string leadingZero = damaged("zero.csv", [](auto& f) { f[0] = "0" + f[0]; });
+  const std::string otherShard = damaged("other.csv", [](auto& f) { f[0] = "2"; });
+  const std::string badValue = damaged("value.csv", [](auto& f) { f[3] = "9"; });
 
   struct Case {
     const char* name;
@@ -342,6 +373,13 @@ TEST(SweepProgram, MergeRefusesShardsThatDoNotMakeOnePlanExactlyOnce) {
       {"a shard twice", {s0, s1, s2, s1}, "run 1 is there twice: in " + s1 + " and in " + s1},
       {"a full table", {full}, full + " is not a shard table"},
       {"a shard of too many runs", {huge}, huge + " is not a shard table"},
+      {"a header that differs", {s0, renamed, s2}, "its header differs"},
+      {"a measure that is no number", {s0, badNumber, s2}, rowRefused(badNumber)},
+      {"an infinite measure", {s0, infinite, s2}, rowRefused(infinite)},
+      {"a NaN measure", {s0, notANumber, s2}, rowRefused(notANumber)},
+      {"a run with a leading zero", {s0, leadingZero, s2}, rowRefused(leadingZero)},
+      {"a run of another shard", {s0, otherShard, s2}, rowRefused(otherShard)},
+      {"a value no --vary takes", {s0, badValue, s2}, rowRefused(badValue)},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -445,18 +483,141 @@ TEST(SweepProgram, APlaceThatCannotBeReadOrWrittenIsExitThreeBeforeTheFirstRun) 
   EXPECT_EQ(folder.Names(), std::vector<std::string>{"plain"});
 }
 
-TEST(SweepProgram, ASweepOutOfMemorySaysSoAndExitsThree) {
+TEST(SweepProgram, TheMemoryRunningOutAndAPlanTooLargeAreSaidAsSuch) {
+  struct Case {
+    const char* name;
+    Arguments arguments;
+    int exitStatus;
+    const char* said;
+  };
+  // Each under 300 MB of address space, where the sanitizer's shadow memory allows a limit.
+  const Case cases[] = {
+      // 10000000 runs at 0 steps: their rows do not fit.
+      {"rows beyond the memory",
+       {"--vary", "B1=0:1:10000", "--vary", "C1=0:1:1000", "--jobs", "1"},
+       3,
+       "out of memory"},
+      // Counted from the texts, before 10^7 values would be made.
+      {"two ranges of 10^7 values",
+       {"--vary", "B1=0:1:10000000", "--vary", "C1=0:1:10000000"},
+       2,
+       "the plan has more than 10000000 runs"},
+      {"three ranges of 10^7 values",
+       {"--vary", "B1=0:1:10000000", "--vary", "C1=0:1:10000000", "--vary", "D1=0:1:10000000"},
+       2,
+       "the plan has more than 10000000 runs"},
+  };
+#if defined(__SANITIZE_ADDRESS__)
+  constexpr bool kLimited = false;
+#else
+  constexpr bool kLimited = true;
+#endif
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (!kLimited && c.exitStatus == 3) continue;  // only a limit makes the memory run out
+    const std::string limit = kLimited ? "ulimit -v 300000; " : "";
+    const ProgramResult result = RunProgramAt(
+        "/bin/sh", With({"-c", limit + "exec \"$0\" \"$@\"", TESSALINE_SWEEP_PATH, "--preset",
+                         "Rocket", "--steps", "0"},
+                        c.arguments));
+    EXPECT_EQ(result.exitStatus, c.exitStatus) << result.err;
+    EXPECT_EQ(LineCount(result.err), 1) << result.err;
+    EXPECT_NE(result.err.find(c.said), std::string::npos) << result.err;
+  }
+}
+
+TEST(SweepProgram, AThreadThatCannotStartIsTheMemoryRunningOutAndWhatFinishedIsKept) {
 #if defined(__SANITIZE_ADDRESS__)
   GTEST_SKIP() << "the sanitizer's shadow memory does not live under a small address-space limit";
 #else
-  // 10000000 runs at 0 steps: their rows do not fit 300 MB of address space.
-  const ProgramResult result = RunProgramAt(
-      "/bin/sh",
-      {"-c", "ulimit -v 300000; exec \"$0\" \"$@\"", TESSALINE_SWEEP_PATH, "--preset", "Rocket",
-       "--steps", "0", "--vary", "B1=0:1:10000", "--vary", "C1=0:1:1000", "--jobs", "1"});
-  EXPECT_EQ(result.exitStatus, 3) << result.err;
-  EXPECT_NE(result.err.find("out of memory"), std::string::npos) << result.err;
+  ScratchFolder folder;
+  const Arguments plan = {"--preset", "Rocket", "--steps", "300", "--vary", "B1=0:1:40"};
+  ASSERT_EQ(Sweep(With(plan, {"--results", folder.Path("whole.csv")})).exitStatus, 0);
+  const std::string results = folder.Path("r.csv");
+  // A thread's stack is as large as the stack limit: 100 MB each, so that of 8 threads under
+  // 400 MB of address space only the first few start.
+  const ProgramResult starved =
+      RunProgramAt("/bin/sh", With({"-c", "ulimit -v 400000; ulimit -s 100000; exec \"$0\" \"$@\"",
+                                    TESSALINE_SWEEP_PATH, "--jobs", "8", "--results", results},
+                                   plan));
+  EXPECT_EQ(starved.exitStatus, 3) << starved.err;
+  EXPECT_NE(starved.err.find("out of memory"), std::string::npos) << starved.err;
+  EXPECT_NE(starved.err.find("the finished runs are kept; --resume goes on from them"),
+            std::string::npos)
+      << starved.err;
+  // The workers that started may have finished a run or none before they were stopped;
+  // whatever they finished is in the journal, and the resume takes it.
+  const int kept = LineCount(ContentOf(results + ".journal")) - 1;
+  EXPECT_GE(kept, 0) << "the journal is gone";
+  EXPECT_LT(kept, 40);
+  EXPECT_FALSE(std::filesystem::exists(results));
+
+  const ProgramResult resumed = Sweep(With(plan, {"--results", results, "--resume"}));
+  ASSERT_EQ(resumed.exitStatus, 0) << resumed.err;
+  EXPECT_NE(resumed.err.find(std::to_string(kept) + " already done"), std::string::npos)
+      << resumed.err;
+  EXPECT_EQ(ContentOf(results), ContentOf(folder.Path("whole.csv")));
 #endif
+}
+
+TEST(SweepProgram, AnEmptyPathOrARangeToTheLargestValueIsAMessageNeverACrash) {
+  ScratchFolder folder;
+  const std::string shard = folder.Path("shard.csv");
+  ASSERT_EQ(Sweep(With(kGrid, {"--shard", "0/1", "--results", shard})).exitStatus, 0);
+  const std::vector<std::string> before = folder.Names();
+  struct Case {
+    Arguments arguments;
+    int exitStatus;
+    std::string said;
+  };
+  const Arguments grid = {"--preset", "Rocket", "--steps", "2"};
+  const Case cases[] = {
+      {With(grid, {"--results", ""}), 3, "--results '': Invalid filename"},
+      {With(grid, {"--keep", ""}), 3, "--keep '': Invalid filename"},
+      {With(grid, {"--vary", "B1=1,2", "--vary", "C1=1,2", "--map", "drift="}), 2, "--map"},
+      {{"--steps", "2", "--file", ""}, 3, "--file '': Invalid filename"},
+      {{"merge", "", shard}, 3, "merge: '': Invalid filename"},
+      {{"merge", folder.Path("out.csv"), ""}, 3, "merge: '': Invalid filename"},
+      {{"merge", folder.Path("out.csv"), shard, "--map", "drift="}, 2, "--map"},
+      {With(grid, {"--vary", "A1=0:1e4932:4"}), 0, "4 runs"},
+      {With(grid, {"--vary", "X1=-1e4932:0:4"}), 0, "4 runs"},
+      {With(grid, {"--vary", "B1=0:1e4932:5"}), 0, "5 runs"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.arguments));
+    const ProgramResult result = Sweep(c.arguments);
+    EXPECT_EQ(result.exitStatus, c.exitStatus) << result.err;
+    EXPECT_NE(result.err.find(c.said), std::string::npos) << result.err;
+    if (c.exitStatus != 0) continue;
+    // Every value of the range is a number within Extended, each once.
+    const std::vector<std::string> lines = LinesOf(result.out);
+    std::vector<Extended> values;
+    for (std::size_t k = 1; k < lines.size(); ++k) {
+      values.push_back(TextToNumber(FieldsOf(lines[k])[1], '.'));
+      EXPECT_TRUE(IsFinite(values.back())) << lines[k];
+      if (k > 1) {
+        EXPECT_NE(values[k - 1], values[k - 2]);
+      }
+    }
+  }
+  EXPECT_EQ(folder.Names(), before);
+}
+
+// The inner values of a range reaching the largest Extended: the plan's own values, exactly.
+TEST(SweepProgram, ARangesInnerValuesAreThoseOfTheFormula) {
+  const ProgramResult result =
+      Sweep({"--preset", "Rocket", "--steps", "0", "--vary", "X1=-1e4932:0:4"});
+  ASSERT_EQ(result.exitStatus, 0) << result.err;
+  const std::vector<std::string> lines = LinesOf(result.out);
+  ASSERT_EQ(lines.size(), 5u);
+  const Extended from = TextToNumber("-1e4932", '.');
+  for (int k = 1; k <= 2; ++k) {
+    // -1e4932 + 1e4932 x k / 3, within a few units in the last place of the exact thirds.
+    const Extended value = TextToNumber(FieldsOf(lines[static_cast<std::size_t>(k + 1)])[1], '.');
+    const Extended expected = from / 3 * (3 - k);
+    EXPECT_LT(Abs(value - expected), Abs(expected) * 1e-18L)
+        << lines[static_cast<std::size_t>(k + 1)];
+  }
 }
 
 // Starts the sweep without waiting for it.
@@ -541,24 +702,33 @@ TEST(SweepProgram, AResumeWithEveryRunJournalledRunsNoneAndKeepsRunOrder) {
   EXPECT_TRUE(std::filesystem::is_empty(folder.Path("kept")));
 }
 
-TEST(SweepProgram, AResumeOfAFinishedSweepTakesItsTableWhenItsPlanFileNamesThePlan) {
+TEST(SweepProgram, AResumeOfAFinishedSweepTakesItsTableOnlyWhenItsPlanFileNamesThePlan) {
   ScratchFolder folder;
   ASSERT_EQ(Sweep(With(kGrid, {"--results", folder.Path("whole.csv")})).exitStatus, 0);
   const std::string whole = ContentOf(folder.Path("whole.csv"));
   const std::string planFile = ContentOf(folder.Path("whole.csv.plan"));
+  // The table of a plan one step longer, with its own plan file.
+  Arguments longer = kGrid;
+  longer[3] = "41";
+  ASSERT_EQ(Sweep(With(longer, {"--results", folder.Path("longer.csv")})).exitStatus, 0);
+  const std::string longerTable = ContentOf(folder.Path("longer.csv"));
+  const std::string longerPlan = ContentOf(folder.Path("longer.csv.plan"));
+  std::string damaged = whole;
+  damaged.replace(damaged.find(",ok,,,") + 6, 1, "x");
   struct Case {
     const char* name;
-    std::string table, plan;
-    const char* done;  // what the resume reports
+    std::string table, plan;  // a plan file of "" is none
+    int exitStatus;
+    const char* said;
   };
-  std::string otherPlan = planFile;
-  otherPlan.replace(otherPlan.find("runs 8"), 6, "runs 9");
   const Case cases[] = {
-      {"finished", whole, planFile, "8 already done"},
-      {"another plan's plan file", whole, otherPlan, "0 already done"},
-      {"no plan file", whole, "", "0 already done"},
-      {"a row missing", whole.substr(0, whole.rfind('\n', whole.size() - 2) + 1), planFile,
+      {"finished", whole, planFile, 0, "8 already done"},
+      {"a table of another plan", longerTable, longerPlan, 2, "is of another plan or shard"},
+      {"another plan's plan file", whole, longerPlan, 2, "is of another plan or shard"},
+      {"no plan file", whole, "", 2, "has neither a journal nor a plan file"},
+      {"a row missing", whole.substr(0, whole.rfind('\n', whole.size() - 2) + 1), planFile, 0,
        "0 already done"},
+      {"a damaged row", damaged, planFile, 0, "0 already done"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -568,12 +738,90 @@ TEST(SweepProgram, AResumeOfAFinishedSweepTakesItsTableWhenItsPlanFileNamesThePl
     if (!c.plan.empty()) MakeFile(results + ".plan", c.plan);
     const ProgramResult resumed =
         Sweep(With(kGrid, {"--results", results, "--resume", "--keep", place.Path("kept")}));
-    ASSERT_EQ(resumed.exitStatus, 0) << resumed.err;
-    EXPECT_NE(resumed.err.find(c.done), std::string::npos) << resumed.err;
-    EXPECT_EQ(ContentOf(results), whole);
-    EXPECT_EQ(ContentOf(results + ".plan"), planFile);
-    EXPECT_EQ(std::filesystem::is_empty(place.Path("kept")), c.done[0] == '8');
+    EXPECT_EQ(resumed.exitStatus, c.exitStatus) << resumed.err;
+    EXPECT_NE(resumed.err.find(c.said), std::string::npos) << resumed.err;
+    if (c.exitStatus == 0) {
+      EXPECT_EQ(ContentOf(results), whole);
+      EXPECT_EQ(ContentOf(results + ".plan"), planFile);
+      EXPECT_EQ(std::filesystem::is_empty(place.Path("kept")), c.said[0] == '8');
+      if (c.said[0] == '0') {
+        EXPECT_NE(resumed.err.find("the table " + results + " of this plan is not whole"),
+                  std::string::npos)
+            << resumed.err;
+      }
+    } else {
+      // Refused before any run: the table stands as it was, and nothing was made beside it.
+      EXPECT_EQ(LineCount(resumed.err), 1) << resumed.err;
+      EXPECT_NE(resumed.err.find("the table " + results), std::string::npos) << resumed.err;
+      EXPECT_EQ(ContentOf(results), c.table);
+      std::vector<std::string> names{"kept", "r.csv"};
+      if (!c.plan.empty()) names.push_back("r.csv.plan");
+      EXPECT_EQ(place.Names(), names);
+      EXPECT_TRUE(std::filesystem::is_empty(place.Path("kept")));
+    }
   }
+}
+
+TEST(SweepProgram, DamagedJournalRowsAreDroppedWithALineEachAndTheirRunsDoneAgain) {
+  ScratchFolder folder;
+  const std::string results = folder.Path("r.csv"), journal = results + ".journal";
+  ASSERT_EQ(Sweep(With(kGrid, {"--results", folder.Path("whole.csv")})).exitStatus, 0);
+  const std::vector<std::string> rows = LinesOf(ContentOf(folder.Path("whole.csv")));
+  ASSERT_EQ(Sweep(With(kGrid, {"--shard", "0/1", "--results", folder.Path("s.csv")})).exitStatus,
+            0);
+  const std::string planLine = LinesOf(ContentOf(folder.Path("s.csv")))[0] + "\n";
+  // Columns: run, B3, SpeedY2, brake, status, error_step, message, centre_x ... spread0.
+  struct Damage {
+    const char* name;
+    void (*damage)(std::vector<std::string>& fields);
+  };
+  const Damage damages[] = {
+      {"a measure that is no number", [](auto& f) { f[7] = "-x.3158"; }},
+      {"an infinite measure", [](auto& f) { f[9] = "inf"; }},
+      {"a NaN measure", [](auto& f) { f[12] = "nan"; }},
+      {"a run with a leading zero", [](auto& f) { f[0] = "0" + f[0]; }},
+      {"a run beyond the plan", [](auto& f) { f[0] = "8"; }},
+      {"another run's values", [](auto& f) { f[1] = f[1] == "0.3" ? "0.5" : "0.3"; }},
+      {"a status of another spelling", [](auto& f) { f[4] = "Ok"; }},
+      {"an ok row with a message", [](auto& f) { f[6] = "Floating point overflow"; }},
+      {"an error beyond the steps",
+       [](auto& f) {
+         f[4] = "error";
+         f[5] = "41";
+         f[6] = "x";
+       }},
+      {"a field missing", [](auto& f) { f.pop_back(); }},
+      {"a measure cut short", [](auto& f) { f[13].pop_back(); }},
+      {"a digit changed", [](auto& f) { f[11].back() = f[11].back() == '1' ? '2' : '1'; }},
+  };
+  // Line 1 is the plan line; each damaged row is of run 0 to 7 in turn, and the good rows of
+  // runs 4 to 7 follow them.
+  std::string text = planLine;
+  for (std::size_t k = 0; k < std::size(damages); ++k) {
+    std::vector<std::string> fields = FieldsOf(rows[1 + k % 8]);
+    damages[k].damage(fields);
+    std::string row;
+    for (const std::string& field : fields) row += (row.empty() ? "" : ",") + field;
+    text += row + "\n";
+  }
+  for (std::size_t run = 4; run < 8; ++run) text += rows[1 + run] + "\n";
+  MakeFile(journal, text);
+
+  const ProgramResult resumed = Sweep(With(kGrid, {"--results", results, "--resume"}));
+  ASSERT_EQ(resumed.exitStatus, 0) << resumed.err;
+  for (std::size_t k = 0; k < 10; ++k) {
+    SCOPED_TRACE(damages[k].name);
+    EXPECT_NE(resumed.err.find("the journal " + journal + " line " + std::to_string(k + 2) +
+                               " is damaged ("),
+              std::string::npos)
+        << resumed.err;
+  }
+  EXPECT_NE(resumed.err.find("the journal " + journal + " has 2 more damaged lines"),
+            std::string::npos)
+      << resumed.err;
+  EXPECT_EQ(LineCount(resumed.err), 10 + 1 + 1) << resumed.err;
+  EXPECT_NE(resumed.err.find("4 already done"), std::string::npos) << resumed.err;
+  EXPECT_EQ(ContentOf(results), ContentOf(folder.Path("whole.csv")));
 }
 
 TEST(SweepProgram, AJournalCutInItsPlanLineIsResumedAsANewOne) {
