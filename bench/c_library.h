@@ -5,7 +5,7 @@
 
 #include <cmath>
 
-#include "model/extended.h"
+#include "numeric/extended.h"
 
 namespace tessaline::bench {
 

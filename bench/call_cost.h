@@ -8,7 +8,7 @@
 #include <cstddef>
 #include <vector>
 
-#include "model/extended.h"
+#include "numeric/extended.h"
 
 namespace tessaline::bench {
 

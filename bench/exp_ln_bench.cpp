@@ -11,9 +11,9 @@
 
 #include "c_library.h"
 #include "call_cost.h"
-#include "model/exp_ln.h"
-#include "model/exp_ln_core.h"
-#include "model/extended_bits.h"
+#include "numeric/exp_ln.h"
+#include "numeric/exp_ln_core.h"
+#include "numeric/extended_bits.h"
 
 namespace tessaline {
 namespace {

@@ -10,7 +10,7 @@
 #include <random>
 #include <vector>
 
-#include "model/soft_extended.h"
+#include "numeric/soft_extended.h"
 
 namespace tessaline {
 namespace {

@@ -18,7 +18,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "model/error.h"
+#include "numeric/error.h"
 #include "model/time_step.h"
 #include "ui/application.h"
 #include "ui/main_form.h"

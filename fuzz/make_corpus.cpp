@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "file/taon_record.h"
-#include "model/extended.h"
-#include "model/extended_bits.h"
+#include "numeric/extended.h"
+#include "numeric/extended_bits.h"
 #include "model/structure.h"
 #include "model/taon_state.h"
 #include "presets/preset_tables.h"

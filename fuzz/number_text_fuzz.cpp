@@ -19,9 +19,9 @@
 #include <string>
 #include <string_view>
 
-#include "model/error.h"
-#include "model/extended.h"
-#include "model/extended_bits.h"
+#include "numeric/error.h"
+#include "numeric/extended.h"
+#include "numeric/extended_bits.h"
 #include "state_bytes.h"
 #include "text/number_text.h"
 

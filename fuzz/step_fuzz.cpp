@@ -12,9 +12,9 @@
 #include <string>
 
 #include "file/taon_record.h"
-#include "model/error.h"
-#include "model/extended.h"
-#include "model/fp_check.h"
+#include "numeric/error.h"
+#include "numeric/extended.h"
+#include "numeric/fp_check.h"
 #include "model/literal_step.h"
 #include "model/structure.h"
 #include "model/taon_state.h"

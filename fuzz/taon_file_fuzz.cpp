@@ -14,8 +14,8 @@
 
 #include "file/taon_file.h"
 #include "file/taon_record.h"
-#include "model/error.h"
-#include "model/extended.h"
+#include "numeric/error.h"
+#include "numeric/extended.h"
 #include "model/taon_state.h"
 #include "state_bytes.h"
 

@@ -9,7 +9,7 @@ cd "$(dirname "$0")/.."
 
 total=${1:-1000000000}
 build=${BUILD:-build}
-test_binary="$build/tests/model/exp_ln_test"
+test_binary="$build/tests/numeric/exp_ln_test"
 if [[ ! -x $test_binary ]]; then
   echo "no $test_binary: build first (cmake --build $build --target exp_ln_test)" >&2
   exit 2

@@ -12,7 +12,7 @@ cd "$(dirname "$0")/.."
 total=${1:-1000000000}
 build=${BUILD:-build}
 base_seed=${SEED:-5000}
-test_binary="$build/tests/model/soft_extended_test"
+test_binary="$build/tests/numeric/soft_extended_test"
 if [[ ! -x $test_binary ]]; then
   echo "no $test_binary: build first (cmake --build $build --target soft_extended_test)" >&2
   exit 2

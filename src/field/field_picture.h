@@ -5,7 +5,7 @@
 
 #include "field/field_buffer.h"
 #include "field/png_image.h"
-#include "model/extended.h"
+#include "numeric/extended.h"
 #include "model/taon_state.h"
 
 namespace tessaline {

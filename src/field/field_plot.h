@@ -6,7 +6,7 @@
 
 #include "field/colours.h"
 #include "field/field_buffer.h"
-#include "model/extended.h"
+#include "numeric/extended.h"
 #include "model/taon_state.h"
 
 namespace tessaline {

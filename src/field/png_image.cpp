@@ -6,7 +6,7 @@
 #include <csetjmp>
 #include <cstddef>
 
-#include "model/error.h"
+#include "numeric/error.h"
 
 namespace tessaline {
 

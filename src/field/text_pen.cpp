@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <utility>
 
-#include "model/error.h"
+#include "numeric/error.h"
 
 namespace tessaline {
 

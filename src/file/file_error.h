@@ -3,7 +3,7 @@
 #include <exception>
 #include <string>
 
-#include "model/error.h"
+#include "numeric/error.h"
 
 namespace tessaline {
 

@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "file/input_file.h"
-#include "model/error.h"
+#include "numeric/error.h"
 
 namespace tessaline {
 

@@ -4,8 +4,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "model/extended.h"
-#include "model/extended_bits.h"
+#include "numeric/extended.h"
+#include "numeric/extended_bits.h"
 #include "model/taon_state.h"
 
 namespace tessaline {

@@ -10,9 +10,9 @@
 
 #include <cmath>
 
-#include "model/exp_ln.h"
-#include "model/extended.h"
-#include "model/fp_check.h"
+#include "numeric/exp_ln.h"
+#include "numeric/extended.h"
+#include "numeric/fp_check.h"
 
 namespace tessaline {
 

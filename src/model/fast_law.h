@@ -25,7 +25,7 @@
 #include <array>
 #include <cmath>
 
-#include "model/extended_bits.h"
+#include "numeric/extended_bits.h"
 #include "model/law_terms.h"
 
 namespace tessaline::law {

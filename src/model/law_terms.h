@@ -6,7 +6,7 @@
 // could fault, each is a named local, so that order is the one written here.
 
 #include "model/arithmetic.h"
-#include "model/extended.h"
+#include "numeric/extended.h"
 #include "model/structure.h"
 #include "model/taon_state.h"
 

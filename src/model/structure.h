@@ -4,7 +4,7 @@
 #include <optional>
 #include <string_view>
 
-#include "model/extended.h"
+#include "numeric/extended.h"
 
 namespace tessaline {
 

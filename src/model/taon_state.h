@@ -3,7 +3,7 @@
 #include <array>
 #include <cstdint>
 
-#include "model/extended.h"
+#include "numeric/extended.h"
 
 namespace tessaline {
 

@@ -3,8 +3,8 @@
 #include <cmath>
 #include <limits>
 
-#include "model/error.h"
-#include "model/fp_check.h"
+#include "numeric/error.h"
+#include "numeric/fp_check.h"
 
 namespace tessaline {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "model/extended.h"
+#include "numeric/extended.h"
 #include "model/structure.h"
 #include "model/taon_state.h"
 

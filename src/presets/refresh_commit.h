@@ -3,7 +3,7 @@
 #include <functional>
 
 #include "file/taon_record.h"
-#include "model/extended.h"
+#include "numeric/extended.h"
 #include "model/table_columns.h"
 #include "model/taon_state.h"
 

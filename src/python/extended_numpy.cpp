@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "model/extended_bits.h"
+#include "numeric/extended_bits.h"
 
 namespace tessaline::python {
 

@@ -5,7 +5,7 @@
 #include <pybind11/numpy.h>
 #include <pybind11/pybind11.h>
 
-#include "model/extended.h"
+#include "numeric/extended.h"
 #include "model/taon_state.h"
 
 namespace tessaline::python {

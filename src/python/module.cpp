@@ -14,7 +14,7 @@
 #include "extended_numpy.h"
 #include "field_array.h"
 #include "file/taon_file.h"
-#include "model/error.h"
+#include "numeric/error.h"
 #include "presets/preset_tables.h"
 #include "python_state.h"
 #include "run/batch_run.h"

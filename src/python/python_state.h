@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "model/error.h"
+#include "numeric/error.h"
 #include "model/taon_state.h"
 #include "model/time_step.h"
 #include "python_errors.h"

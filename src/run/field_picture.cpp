@@ -4,7 +4,7 @@
 #include <QByteArray>
 #include <QImage>
 
-#include "model/error.h"
+#include "numeric/error.h"
 #include "view/field_plot.h"
 #include "pixels/screen_offset.h"
 

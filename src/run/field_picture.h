@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "model/extended.h"
+#include "numeric/extended.h"
 #include "model/taon_state.h"
 #include "view/field_image.h"
 

@@ -2,8 +2,8 @@
 
 #include <span>
 
-#include "model/error.h"
-#include "model/extended_bits.h"
+#include "numeric/error.h"
+#include "numeric/extended_bits.h"
 #include "model/table_columns.h"
 #include "text/general_text.h"
 

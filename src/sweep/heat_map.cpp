@@ -10,7 +10,7 @@
 #include <map>
 
 #include "file/output_file.h"
-#include "model/error.h"
+#include "numeric/error.h"
 #include "run/field_picture.h"
 #include "sweep/sweep_table.h"
 #include "text/number_text.h"

@@ -10,7 +10,7 @@
 #include <utility>
 
 #include "file/file_error.h"
-#include "model/error.h"
+#include "numeric/error.h"
 #include "sweep/sweep_table.h"
 
 namespace tessaline {

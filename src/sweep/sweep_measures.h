@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "model/extended.h"
+#include "numeric/extended.h"
 #include "model/taon_state.h"
 
 namespace tessaline {

@@ -7,7 +7,7 @@
 #include "file/file_error.h"
 #include "file/input_file.h"
 #include "file/output_file.h"
-#include "model/error.h"
+#include "numeric/error.h"
 #include "run/run_options.h"
 #include "sweep/heat_map.h"
 #include "sweep/sweep_plan.h"

@@ -6,9 +6,9 @@
 #include <limits>
 
 #include "file/taon_record.h"
-#include "model/error.h"
-#include "model/extended_bits.h"
-#include "model/fp_check.h"
+#include "numeric/error.h"
+#include "numeric/extended_bits.h"
+#include "numeric/fp_check.h"
 #include "model/structure.h"
 #include "run/batch_run.h"
 #include "run/option_checks.h"

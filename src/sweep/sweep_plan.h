@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "model/extended.h"
+#include "numeric/extended.h"
 #include "model/table_columns.h"
 #include "model/taon_state.h"
 #include "model/time_step.h"

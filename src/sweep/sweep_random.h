@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "model/extended.h"
+#include "numeric/extended.h"
 
 namespace tessaline {
 

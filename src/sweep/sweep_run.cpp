@@ -22,7 +22,7 @@
 #include "file/input_file.h"
 #include "file/output_file.h"
 #include "file/taon_file.h"
-#include "model/error.h"
+#include "numeric/error.h"
 #include "model/structure.h"
 #include "run/batch_run.h"
 #include "run/progress_bar.h"

@@ -4,7 +4,7 @@
 #include <charconv>
 #include <stdexcept>
 
-#include "model/error.h"
+#include "numeric/error.h"
 #include "model/structure.h"
 #include "run/trace_writer.h"
 #include "sweep/sweep_measures.h"

@@ -4,12 +4,11 @@
 #include <cstddef>
 #include <utility>
 
-#include "model/int128.h"
+#include "numeric/int128.h"
 
 namespace tessaline {
 namespace {
 
-using exp_ln::u128;
 
 // 5^27, the largest power of five below 2^64.
 constexpr std::uint64_t kFiveToThe27 = 7450580596923828125ULL;

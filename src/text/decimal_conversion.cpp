@@ -5,15 +5,12 @@
 #include <utility>
 #include <vector>
 
-#include "model/int128.h"
+#include "numeric/int128.h"
 #include "text/big_integer.h"
 
 namespace tessaline {
 namespace {
 
-using exp_ln::u128;
-
-constexpr std::uint16_t kSignBit = 0x8000;
 constexpr int kLargestExponentField = 0x7FFE;
 
 // Decimal orders beyond which no digits make a value that the type holds: a value from

@@ -8,8 +8,8 @@
 #include <optional>
 #include <string_view>
 
-#include "model/extended_bits.h"
-#include "model/int128.h"
+#include "numeric/extended_bits.h"
+#include "numeric/int128.h"
 
 namespace tessaline {
 
@@ -34,7 +34,7 @@ std::optional<ExtendedBits> NearestExtended(bool negative, std::string_view digi
 
 // A positive value's decimal digits: significand x 10^exponent.
 struct DecimalDigits {
-  exp_ln::u128 significand;
+  u128 significand;
   int exponent;
 };
 

@@ -36,7 +36,7 @@ bool AppendSpecial(std::string& text, ExtendedBits bits) {
 // The general layout of digits x 10^exponent, the significand's trailing zeros dropped.
 std::string Layout(bool negative, DecimalDigits decimal, int fixed_below) {
   std::string digits;
-  for (exp_ln::u128 n = decimal.significand; n != 0; n /= 10) {
+  for (u128 n = decimal.significand; n != 0; n /= 10) {
     digits.push_back(static_cast<char>('0' + static_cast<int>(n % 10)));
   }
   std::reverse(digits.begin(), digits.end());

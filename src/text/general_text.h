@@ -10,7 +10,7 @@
 
 #include <string>
 
-#include "model/extended_bits.h"
+#include "numeric/extended_bits.h"
 
 namespace tessaline {
 

@@ -5,8 +5,8 @@
 #include <string>
 #include <string_view>
 
-#include "model/error.h"
-#include "model/extended_bits.h"
+#include "numeric/error.h"
+#include "numeric/extended_bits.h"
 #include "text/decimal_conversion.h"
 
 namespace tessaline {

@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-#include "model/extended.h"
+#include "numeric/extended.h"
 
 namespace tessaline {
 

@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "model/fp_check.h"
+#include "numeric/fp_check.h"
 #include "ui/window_services.h"
 
 // Resources compiled into a static library must be registered by name, from outside any

@@ -22,7 +22,7 @@
 #include <utility>
 
 #include "file/taon_file.h"
-#include "model/error.h"
+#include "numeric/error.h"
 #include "pixels/screen_offset.h"
 #include "presets/preset_tables.h"
 #include "presets/refresh_commit.h"

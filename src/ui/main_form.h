@@ -7,7 +7,7 @@
 #include <string>
 
 #include "file/taon_record.h"
-#include "model/extended.h"
+#include "numeric/extended.h"
 #include "model/structure.h"
 #include "model/taon_state.h"
 #include "model/time_step.h"

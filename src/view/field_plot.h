@@ -5,7 +5,7 @@
 #include <functional>
 #include <optional>
 
-#include "model/extended.h"
+#include "numeric/extended.h"
 #include "model/taon_state.h"
 #include "view/colours.h"
 #include "view/field_image.h"

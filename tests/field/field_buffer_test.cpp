@@ -17,8 +17,8 @@
 
 #include "error_message.h"
 #include "field/field_plot.h"
-#include "model/error.h"
-#include "model/fp_check.h"
+#include "numeric/error.h"
+#include "numeric/fp_check.h"
 #include "model/time_step.h"
 #include "pixels/screen_offset.h"
 #include "presets/preset_tables.h"

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "field/field_buffer.h"
-#include "model/error.h"
+#include "numeric/error.h"
 #include "model/time_step.h"
 #include "png_decode.h"
 #include "presets/preset_tables.h"

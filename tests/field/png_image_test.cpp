@@ -68,11 +68,11 @@ TEST(FieldPng, DecodesToTheFieldsPixels) {
   TaonState state;
   for (int i = 0; i < kTaonCount; ++i) {
     state.A[i] = i == 3 ? 0 : 1;
-    state.X[i] = -4.5L + 1.5L * i;
-    state.Y[i] = 3.25L - i;
+    state.X[i] = Extended(-4.5L) + Extended(1.5L) * Extended(i);
+    state.Y[i] = Extended(3.25L) - Extended(i);
   }
   for (int scale = 0; scale < 6; ++scale) {
-    PlotTaons(state, 52.0L / (scale + 1), [&state](int i) { return state.A[i]; }, field);
+    PlotTaons(state, Extended(52) / Extended(scale + 1), [&state](int i) { return state.A[i]; }, field);
   }
   field.SetPixel(0, 0, kMaroon);  // the corners, where a row or a stride gone wrong shows
   field.SetPixel(FieldBuffer::kWidth - 1, FieldBuffer::kHeight - 1, kPurple);

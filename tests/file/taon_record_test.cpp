@@ -7,7 +7,7 @@
 #include <cstring>
 #include <string>
 
-#include "model/fp_check.h"
+#include "numeric/fp_check.h"
 #include "state_bytes.h"
 
 namespace tessaline {

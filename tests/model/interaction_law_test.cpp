@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "model/exp_ln.h"
-#include "model/fp_check.h"
+#include "numeric/exp_ln.h"
+#include "numeric/fp_check.h"
 #include "law_choices.h"
 #include "error_message.h"
 #include "state_bytes.h"

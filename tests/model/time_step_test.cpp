@@ -7,7 +7,7 @@
 #include <limits>
 #include <string>
 
-#include "model/fp_check.h"
+#include "numeric/fp_check.h"
 #include "model/interaction_law.h"
 #include "error_message.h"
 #include "state_bytes.h"

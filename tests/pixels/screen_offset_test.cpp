@@ -9,7 +9,7 @@
 #include <optional>
 
 #include "error_message.h"
-#include "model/fp_check.h"
+#include "numeric/fp_check.h"
 
 namespace tessaline::testing {
 namespace {

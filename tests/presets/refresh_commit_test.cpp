@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "error_message.h"
-#include "model/error.h"
+#include "numeric/error.h"
 #include "state_bytes.h"
 
 namespace tessaline {

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "model/fp_check.h"
+#include "numeric/fp_check.h"
 
 namespace tessaline::testing {
 

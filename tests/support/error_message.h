@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "model/error.h"
+#include "numeric/error.h"
 
 namespace tessaline::testing {
 

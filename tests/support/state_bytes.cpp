@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "model/extended_bits.h"
+#include "numeric/extended_bits.h"
 
 namespace tessaline::testing {
 

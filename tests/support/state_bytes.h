@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <string>
 
-#include "model/extended.h"
-#include "model/extended_bits.h"
+#include "numeric/extended.h"
+#include "numeric/extended_bits.h"
 #include "model/taon_state.h"
 
 namespace tessaline::testing {

@@ -5,7 +5,7 @@
 
 #include <cstdio>
 
-#include "model/fp_check.h"
+#include "numeric/fp_check.h"
 
 int main(int argc, char** argv) {
   if (const auto fault = tessaline::FpControlFault()) {

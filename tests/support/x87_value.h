@@ -2,7 +2,7 @@
 
 #include <cfloat>
 
-#include "model/extended.h"
+#include "numeric/extended.h"
 
 namespace tessaline::testing {
 

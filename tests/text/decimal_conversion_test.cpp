@@ -17,8 +17,8 @@
 #include <string>
 
 #include "hardware_extended.h"
-#include "model/error.h"
-#include "model/extended_bits.h"
+#include "numeric/error.h"
+#include "numeric/extended_bits.h"
 #include "text/number_text.h"
 
 namespace tessaline {

@@ -12,8 +12,8 @@
 #include <string>
 
 #include "hardware_extended.h"
-#include "model/extended_bits.h"
-#include "model/int128.h"
+#include "numeric/extended_bits.h"
+#include "numeric/int128.h"
 
 namespace tessaline {
 namespace {
@@ -238,7 +238,6 @@ ExtendedBits PowerOfTwo(std::mt19937_64& random) {
 
 // k / 2^j with k odd, exactly 22 significant digits ending in 5: a tie at the 21st digit.
 ExtendedBits TieAtDigit21(std::mt19937_64& random) {
-  using exp_ln::u128;
   const int j = 3 + static_cast<int>(random() % 10);
   u128 five_to_j = 1;
   for (int i = 0; i < j; ++i) five_to_j *= 5;

@@ -14,8 +14,8 @@
 #include <string>
 #include <string_view>
 
-#include "model/error.h"
-#include "model/extended_bits.h"
+#include "numeric/error.h"
+#include "numeric/extended_bits.h"
 #include "error_message.h"
 #include "hardware_extended.h"
 #include "state_bytes.h"

@@ -21,7 +21,7 @@
 #include <string>
 
 #include "file/taon_record.h"
-#include "model/extended.h"
+#include "numeric/extended.h"
 #include "model/taon_state.h"
 #include "presets/preset_tables.h"
 #include "state_bytes.h"

@@ -7,7 +7,7 @@
 
 #include "changed_fp_control.h"
 #include "form_fixture.h"
-#include "model/fp_check.h"
+#include "numeric/fp_check.h"
 #include "ui/application.h"
 
 namespace tessaline::testing {

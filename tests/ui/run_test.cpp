@@ -10,7 +10,7 @@
 #include <QWindow>
 
 #include "form_fixture.h"
-#include "model/error.h"
+#include "numeric/error.h"
 #include "model/time_step.h"
 #include "state_bytes.h"
 #include "ui/lamp.h"

@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "model/extended.h"
+#include "numeric/extended.h"
 
 namespace tessaline {
 

@@ -1,6 +1,6 @@
 // Written by scripts/exp_ln_tables.cpp from MPFR's values; do not edit by hand.
 
-#include "model/exp_ln_tables.h"
+#include "numeric/exp_ln_tables.h"
 
 namespace tessaline::exp_ln {
 

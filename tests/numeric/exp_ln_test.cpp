@@ -4,7 +4,7 @@
 // their stated error bounds and the same with FMA and without; the accurate path right on
 // its own; the special values and their flags as the table of logl and expl.
 
-#include "model/exp_ln.h"
+#include "numeric/exp_ln.h"
 
 #include <gtest/gtest.h>
 #include <mpfr.h>
@@ -22,9 +22,9 @@
 #include <vector>
 
 #include "model/arithmetic.h"
-#include "model/exp_ln_core.h"
-#include "model/exp_ln_special.h"
-#include "model/extended_bits.h"
+#include "numeric/exp_ln_core.h"
+#include "numeric/exp_ln_special.h"
+#include "numeric/extended_bits.h"
 #include "model/law_terms.h"
 #include "model/time_step.h"
 #include "presets/preset_tables.h"

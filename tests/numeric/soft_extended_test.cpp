@@ -8,7 +8,7 @@
 // operation kind) and TESSALINE_SOFT_EXTENDED_SEED picks it; scripts/soft_extended_campaign.sh
 // runs a long campaign over every core.
 
-#include "model/soft_extended.h"
+#include "numeric/soft_extended.h"
 #include "soft_extended_stream.h"
 
 #include <gtest/gtest.h>

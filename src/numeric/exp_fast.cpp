@@ -1,4 +1,4 @@
-#include "model/exp_fast.h"
+#include "numeric/exp_fast.h"
 
 namespace tessaline::exp_ln {
 

@@ -1,8 +1,8 @@
-#include "model/fp_check.h"
+#include "numeric/fp_check.h"
 
 #include <cstdio>
 
-#include "model/error.h"
+#include "numeric/error.h"
 
 namespace tessaline {
 

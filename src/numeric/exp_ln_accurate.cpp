@@ -21,8 +21,8 @@
 
 #include <cstdint>
 
-#include "model/exp_ln_core.h"
-#include "model/exp_ln_tables.h"
+#include "numeric/exp_ln_core.h"
+#include "numeric/exp_ln_tables.h"
 
 namespace tessaline::exp_ln {
 

@@ -5,7 +5,7 @@
 
 #include <optional>
 
-#include "model/extended_bits.h"
+#include "numeric/extended_bits.h"
 
 namespace tessaline::exp_ln {
 

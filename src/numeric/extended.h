@@ -10,7 +10,7 @@
 
 #if defined(TESSALINE_SOFT_EXTENDED)
 
-#include "model/soft_extended.h"
+#include "numeric/soft_extended.h"
 
 namespace tessaline {
 

@@ -12,7 +12,7 @@
 #include <type_traits>
 #include <utility>
 
-#include "model/soft_extended.h"
+#include "numeric/soft_extended.h"
 
 namespace tessaline::soft_extended_testing {
 

@@ -6,9 +6,9 @@
 
 #include <cstdint>
 
-#include "model/double_double.h"
-#include "model/exp_ln_rounding.h"
-#include "model/extended_bits.h"
+#include "numeric/double_double.h"
+#include "numeric/exp_ln_rounding.h"
+#include "numeric/extended_bits.h"
 
 namespace tessaline::exp_ln {
 

@@ -6,8 +6,8 @@
 
 #include <cstdint>
 
-#include "model/double_double.h"
-#include "model/wide_fixed.h"
+#include "numeric/double_double.h"
+#include "numeric/wide_fixed.h"
 
 namespace tessaline::exp_ln {
 

@@ -1,4 +1,4 @@
-#include "model/ln_fast.h"
+#include "numeric/ln_fast.h"
 
 namespace tessaline::exp_ln {
 

@@ -12,7 +12,7 @@
 #include <cstdio>
 #include <string>
 
-#include "model/soft_extended.h"
+#include "numeric/soft_extended.h"
 #include "soft_extended_stream.h"
 
 namespace tessaline {

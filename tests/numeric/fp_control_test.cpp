@@ -6,7 +6,7 @@
 #include <string>
 
 #include "changed_fp_control.h"
-#include "model/fp_check.h"
+#include "numeric/fp_check.h"
 
 namespace tessaline {
 namespace {

@@ -18,18 +18,13 @@
 #include <type_traits>
 #include <utility>
 
+#include "numeric/extended_layout.h"
+#include "numeric/int128.h"
+
 namespace tessaline {
 
 namespace soft_extended_detail {
 
-__extension__ typedef unsigned __int128 u128;
-__extension__ typedef __int128 i128;
-
-inline constexpr int kBias = 16383;
-inline constexpr std::uint16_t kSignBit = 0x8000;
-inline constexpr std::uint16_t kExponentMask = 0x7FFF;
-inline constexpr std::uint64_t kIntegerBit = 1ULL << 63;
-inline constexpr std::uint64_t kQuietBit = 1ULL << 62;
 inline constexpr std::uint64_t kLowHalf = 0x7FFFFFFFFFFFFFFFULL;
 
 // The flag word of this thread, in <cfenv>'s bit values; only FE_INVALID, FE_DIVBYZERO and
@@ -53,8 +48,6 @@ inline int SoftFlags() { return soft_extended_detail::flags; }
 inline void RaiseSoftFlags(int raised) { soft_extended_detail::flags |= raised; }
 
 class SoftExtended {
-  using u128 = soft_extended_detail::u128;
-  using i128 = soft_extended_detail::i128;
 
  public:
   constexpr SoftExtended() = default;  // +0
@@ -121,7 +114,7 @@ class SoftExtended {
 
   friend SoftExtended operator+(SoftExtended a, SoftExtended b) { return Add(a, b, 0); }
   friend SoftExtended operator-(SoftExtended a, SoftExtended b) {
-    return Add(a, b, soft_extended_detail::kSignBit);
+    return Add(a, b, kSignBit);
   }
   friend SoftExtended operator*(SoftExtended a, SoftExtended b) {
     if (!(IsNormal(a) && IsNormal(b))) return MultiplySpecial(a, b);
@@ -135,7 +128,7 @@ class SoftExtended {
   }
   // As fchs and nothing: no flag, NaNs included.
   constexpr SoftExtended operator-() const {
-    return FromFields(sign_exponent_ ^ soft_extended_detail::kSignBit, significand_);
+    return FromFields(sign_exponent_ ^ kSignBit, significand_);
   }
   constexpr SoftExtended operator+() const { return *this; }
 
@@ -176,7 +169,7 @@ class SoftExtended {
   };
 
   static constexpr bool Negative(SoftExtended x) { return (x.sign_exponent_ >> 15) != 0; }
-  constexpr int Exponent() const { return sign_exponent_ & soft_extended_detail::kExponentMask; }
+  constexpr int Exponent() const { return sign_exponent_ & kExponentAllOnes; }
   // Exponent field 1 to 7FFE with the integer bit set.
   static constexpr bool IsNormal(SoftExtended x) {
     return static_cast<std::uint16_t>(x.Exponent() - 1) < 0x7FFE &&
@@ -186,8 +179,8 @@ class SoftExtended {
   static constexpr SoftExtended FromMagnitude(bool negative, std::uint64_t magnitude) {
     if (magnitude == 0) return SoftExtended();
     const int shift = std::countl_zero(magnitude);
-    return FromFields(static_cast<std::uint16_t>((negative ? soft_extended_detail::kSignBit : 0) |
-                                                 (soft_extended_detail::kBias + 63 - shift)),
+    return FromFields(static_cast<std::uint16_t>((negative ? kSignBit : 0) |
+                                                 (kExponentBias + 63 - shift)),
                       magnitude << shift);
   }
   static constexpr SoftExtended FromSigned(long long v) {
@@ -207,20 +200,20 @@ class SoftExtended {
     m |= static_cast<std::uint64_t>(carry) << 63;
     const int field = e + carry;
     if (e < 1 || field > 0x7FFE) return RoundSpecial(negative, e, r);
-    return FromFields(static_cast<std::uint16_t>((negative ? soft_extended_detail::kSignBit : 0) | field), m);
+    return FromFields(static_cast<std::uint16_t>((negative ? kSignBit : 0) | field), m);
   }
 
   // Operands: exponent fields (below 1 for subnormals brought to a normalized significand)
   // and significands with the integer bit set.
   // Rounds hi:lo·2^(e − 16383 − 63 − 64), hi with bit 63 set, as RoundPack.
   [[gnu::always_inline]] static SoftExtended RoundWords(bool negative, int e, std::uint64_t hi, std::uint64_t lo) {
-    const std::uint64_t up = lo > soft_extended_detail::kIntegerBit - (hi & 1);
+    const std::uint64_t up = lo > kIntegerBit - (hi & 1);
     std::uint64_t m = hi + up;
     const int carry = m == 0;
     m |= static_cast<std::uint64_t>(carry) << 63;
     const int field = e + carry;
     if (e < 1 || field > 0x7FFE) return RoundSpecial(negative, e, (static_cast<u128>(hi) << 64) | lo);
-    return FromFields(static_cast<std::uint16_t>((negative ? soft_extended_detail::kSignBit : 0) | field), m);
+    return FromFields(static_cast<std::uint16_t>((negative ? kSignBit : 0) | field), m);
   }
 
   [[gnu::always_inline]] static SoftExtended AddFinite(bool na, int ea, std::uint64_t ma, bool nb, int eb, std::uint64_t mb) {
@@ -267,14 +260,13 @@ class SoftExtended {
   [[gnu::always_inline]] static SoftExtended MultiplyFinite(bool negative, int ea, std::uint64_t ma, int eb, std::uint64_t mb) {
     const u128 p = static_cast<u128>(ma) * mb;
     const int top = static_cast<int>(p >> 127);
-    return RoundPack(negative, ea + eb - soft_extended_detail::kBias + top, p << (1 - top));
+    return RoundPack(negative, ea + eb - kExponentBias + top, p << (1 - top));
   }
 
   // The 64-bit quotient from an estimate in double, corrected in integers; the remainder
   // against half the divisor gives the rounding.
   static SoftExtended DivideFinite(bool negative, int ea, std::uint64_t ma, int eb, std::uint64_t mb) {
     using soft_extended_detail::Approximate;
-    using soft_extended_detail::kIntegerBit;
     const bool below = ma < mb;
     const u128 n = static_cast<u128>(ma) << (63 + below);
     const double inverse = 1.0 / Approximate(mb);
@@ -297,18 +289,18 @@ class SoftExtended {
                                   : rem > mb - rem ? 0xC000000000000000ULL
                                   : rem == mb - rem ? kIntegerBit
                                                     : 1;
-    return RoundWords(negative, ea - eb + soft_extended_detail::kBias - below, q, below_q);
+    return RoundWords(negative, ea - eb + kExponentBias - below, q, below_q);
   }
 
   // An estimate near [2^63, 2^64] as an integer, without the slow unsigned conversions.
   static std::uint64_t FromEstimate(double estimate) {
     const double centred = estimate - 0x1p63;
     if (centred >= 0x1p63) return ~0ULL;
-    return static_cast<std::uint64_t>(static_cast<std::int64_t>(centred)) + soft_extended_detail::kIntegerBit;
+    return static_cast<std::uint64_t>(static_cast<std::int64_t>(centred)) + kIntegerBit;
   }
   // A corrected significand, kept within [2^63, 2^64).
   static std::uint64_t Clamped(i128 v) {
-    return v < static_cast<i128>(soft_extended_detail::kIntegerBit) ? soft_extended_detail::kIntegerBit
+    return v < static_cast<i128>(kIntegerBit) ? kIntegerBit
            : v > static_cast<i128>(~0ULL)                            ? ~0ULL
                                                                      : static_cast<std::uint64_t>(v);
   }
@@ -316,7 +308,7 @@ class SoftExtended {
   // The integer square root from an estimate in double, corrected in integers; never a tie.
   static SoftExtended SqrtFinite(int e, std::uint64_t m) {
     using soft_extended_detail::Approximate;
-    const int unbiased = e - soft_extended_detail::kBias;
+    const int unbiased = e - kExponentBias;
     const u128 n = static_cast<u128>(m) << (63 + (unbiased & 1));
     const double estimate = std::sqrt(Approximate(static_cast<std::uint64_t>(n >> 64))) * 0x1p32;
     std::uint64_t s = FromEstimate(estimate);
@@ -333,7 +325,7 @@ class SoftExtended {
     }
     const u128 rest = n - square;
     const std::uint64_t below_s = rest == 0 ? 0 : rest > s ? 0xC000000000000000ULL : 1;
-    return RoundWords(false, (unbiased >> 1) + soft_extended_detail::kBias, s, below_s);
+    return RoundWords(false, (unbiased >> 1) + kExponentBias, s, below_s);
   }
 
   [[gnu::always_inline]] static SoftExtended Add(SoftExtended a, SoftExtended b, std::uint16_t flip) {
@@ -346,7 +338,7 @@ class SoftExtended {
   // sign and magnitude fields.
   static constexpr bool IsOrdinaryFinite(SoftExtended x) {
     const int e = x.Exponent();
-    return e != 0x7FFF && (x.significand_ >> 63) == static_cast<std::uint64_t>(e != 0);
+    return e != kExponentAllOnes && (x.significand_ >> 63) == static_cast<std::uint64_t>(e != 0);
   }
   static Order Compare(SoftExtended a, SoftExtended b, bool signalling) {
     if (!(IsOrdinaryFinite(a) && IsOrdinaryFinite(b))) return CompareSpecial(a, b, signalling);
@@ -382,73 +374,73 @@ static_assert(std::is_trivially_copyable_v<SoftExtended>);
 
 // As fabs: clears the sign, no flag.
 constexpr SoftExtended Abs(SoftExtended x) {
-  return SoftExtended::FromFields(x.sign_exponent() & 0x7FFF, x.significand());
+  return SoftExtended::FromFields(x.sign_exponent() & kExponentAllOnes, x.significand());
 }
 // As std::isnan & co. of the same bits on x86-64: the encodings the x87 refuses (unnormals,
 // pseudo-infinities, pseudo-NaNs) are NaNs, neither infinite nor finite.
 constexpr bool IsNan(SoftExtended x) {
-  const int e = x.sign_exponent() & 0x7FFF;
+  const int e = x.sign_exponent() & kExponentAllOnes;
   const bool integer_bit = (x.significand() >> 63) != 0;
   if (e == 0) return false;
   if (!integer_bit) return true;
-  return e == 0x7FFF && (x.significand() << 1) != 0;
+  return e == kExponentAllOnes && (x.significand() << 1) != 0;
 }
 constexpr bool IsInf(SoftExtended x) {
-  return (x.sign_exponent() & 0x7FFF) == 0x7FFF && x.significand() == soft_extended_detail::kIntegerBit;
+  return (x.sign_exponent() & kExponentAllOnes) == kExponentAllOnes && x.significand() == kIntegerBit;
 }
 constexpr bool IsFinite(SoftExtended x) { return !IsNan(x) && !IsInf(x); }
-constexpr bool SignBit(SoftExtended x) { return (x.sign_exponent() & 0x8000) != 0; }
+constexpr bool SignBit(SoftExtended x) { return (x.sign_exponent() & kSignBit) != 0; }
 
 constexpr SoftExtended SoftExtended::FromDouble(double v) {
   const auto bits = std::bit_cast<std::uint64_t>(v);
-  const auto sign = static_cast<std::uint16_t>((bits >> 48) & soft_extended_detail::kSignBit);
+  const auto sign = static_cast<std::uint16_t>((bits >> 48) & kSignBit);
   const int field = static_cast<int>((bits >> 52) & 0x7FF);
   const std::uint64_t fraction = bits & ((1ULL << 52) - 1);
   if (field == 0x7FF) {
-    std::uint64_t m = soft_extended_detail::kIntegerBit | (fraction << 11);
-    if (fraction != 0 && !(m & soft_extended_detail::kQuietBit)) {
-      m |= soft_extended_detail::kQuietBit;
+    std::uint64_t m = kIntegerBit | (fraction << 11);
+    if (fraction != 0 && !(m & kQuietBit)) {
+      m |= kQuietBit;
       if (!std::is_constant_evaluated()) RaiseSoftFlags(FE_INVALID);
     }
-    return FromFields(sign | 0x7FFF, m);
+    return FromFields(sign | kExponentAllOnes, m);
   }
   if (field == 0) {
     if (fraction == 0) return FromFields(sign, 0);
     const int shift = std::countl_zero(fraction);
-    return FromFields(static_cast<std::uint16_t>(sign | (soft_extended_detail::kBias - 1074 + 63 - shift)),
+    return FromFields(static_cast<std::uint16_t>(sign | (kExponentBias - 1074 + 63 - shift)),
                       fraction << shift);
   }
-  return FromFields(static_cast<std::uint16_t>(sign | (field - 1023 + soft_extended_detail::kBias)),
-                    soft_extended_detail::kIntegerBit | (fraction << 11));
+  return FromFields(static_cast<std::uint16_t>(sign | (field - 1023 + kExponentBias)),
+                    kIntegerBit | (fraction << 11));
 }
 
 constexpr SoftExtended SoftExtended::FromBinary128(std::uint64_t high, std::uint64_t low) {
-  const auto sign = static_cast<std::uint16_t>((high >> 48) & soft_extended_detail::kSignBit);
+  const auto sign = static_cast<std::uint16_t>((high >> 48) & kSignBit);
   const int field = static_cast<int>((high >> 48) & 0x7FFF);
   const std::uint64_t fraction_high = high & ((1ULL << 48) - 1);  // 112 fraction bits in all
   // The top 63 fraction bits, and the 49 below them that the rounding drops.
   const std::uint64_t kept = (fraction_high << 15) | (low >> 49);
   const std::uint64_t dropped = low & ((1ULL << 49) - 1);
   const std::uint64_t half = 1ULL << 48;
-  if (field == 0x7FFF) {
-    if (fraction_high == 0 && low == 0) return FromFields(sign | 0x7FFF, soft_extended_detail::kIntegerBit);
-    return FromFields(sign | 0x7FFF, soft_extended_detail::kIntegerBit | soft_extended_detail::kQuietBit | kept);
+  if (field == kExponentAllOnes) {
+    if (fraction_high == 0 && low == 0) return FromFields(sign | kExponentAllOnes, kIntegerBit);
+    return FromFields(sign | kExponentAllOnes, kIntegerBit | kQuietBit | kept);
   }
   if (field == 0) {
     if (fraction_high == 0 && low == 0) return FromFields(sign, 0);
     throw std::domain_error("a literal below the smallest normal 80-bit value");
   }
   if (dropped == half) throw std::domain_error("a literal halfway between two 80-bit values");
-  std::uint64_t m = soft_extended_detail::kIntegerBit | kept;
+  std::uint64_t m = kIntegerBit | kept;
   int e = field;
   if (dropped > half) {
     ++m;
     if (m == 0) {
-      m = soft_extended_detail::kIntegerBit;
+      m = kIntegerBit;
       ++e;
     }
   }
-  if (e == 0x7FFF) throw std::domain_error("a literal beyond the largest finite 80-bit value");
+  if (e == kExponentAllOnes) throw std::domain_error("a literal beyond the largest finite 80-bit value");
   return FromFields(static_cast<std::uint16_t>(sign | e), m);
 }
 

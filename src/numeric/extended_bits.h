@@ -1,28 +1,22 @@
 #pragma once
 
-// The 80-bit layout of an Extended, said once: 10 value bytes, the 64-bit significand in
-// bytes 0-7 (little-endian, with an explicit integer bit 63), then the sign (bit 15) and the
-// exponent biased by 16383 (bits 0-14) in bytes 8-9. A hardware long double carries 6 more
-// bytes of padding, which are no part of the value; the software type holds the two fields.
+// The bits of an Extended in the layout of numeric/extended_layout.h, for either type: a
+// hardware long double carries 6 more bytes of padding, which are no part of the value; the
+// software type holds the two fields.
 
 #include <cstdint>
 #include <cstring>
 
-#include "model/extended.h"
+#include "numeric/extended.h"
+#include "numeric/extended_layout.h"
 
 namespace tessaline {
-
-inline constexpr int kExtendedValueBytes = 10;
-inline constexpr int kExponentBias = 16383;
-inline constexpr std::uint16_t kExponentAllOnes = 0x7FFF;  // infinities and NaNs
-inline constexpr std::uint64_t kIntegerBit = 1ULL << 63;
-inline constexpr std::uint64_t kQuietBit = 1ULL << 62;  // of a NaN's significand
 
 struct ExtendedBits {
   std::uint64_t significand = 0;
   std::uint16_t sign_exponent = 0;
 
-  bool negative() const { return (sign_exponent & 0x8000) != 0; }
+  bool negative() const { return (sign_exponent & kSignBit) != 0; }
   int exponent_field() const { return sign_exponent & kExponentAllOnes; }
 };
 
@@ -86,7 +80,7 @@ inline Extended FromBits(ExtendedBits b) {
 
 inline Extended FromBits(bool negative, int exponent_field, std::uint64_t significand) {
   return FromBits(ExtendedBits{
-      significand, static_cast<std::uint16_t>((negative ? 0x8000 : 0) | exponent_field)});
+      significand, static_cast<std::uint16_t>((negative ? kSignBit : 0) | exponent_field)});
 }
 
 // One number as its 10 bytes, and back: a bit copy, never through the arithmetic, so that

@@ -1,15 +1,15 @@
 // Exp and Ln: the special cases, then the fast path and its rounding test, then, for the
 // few arguments that test rejects, the accurate path.
 
-#include "model/exp_ln.h"
+#include "numeric/exp_ln.h"
 
 #include <cmath>
 #include <cstring>
 
-#include "model/exp_fast.h"
-#include "model/exp_ln_core.h"
-#include "model/ln_fast.h"
-#include "model/exp_ln_special.h"
+#include "numeric/exp_fast.h"
+#include "numeric/exp_ln_core.h"
+#include "numeric/ln_fast.h"
+#include "numeric/exp_ln_special.h"
 
 namespace tessaline {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "model/extended.h"
+#include "numeric/extended.h"
 
 namespace tessaline {
 

@@ -1,9 +1,9 @@
-#include "model/exp_ln_special.h"
+#include "numeric/exp_ln_special.h"
 
 #include <cfenv>
 
-#include "model/exp_ln_core.h"
-#include "model/fp_check.h"
+#include "numeric/exp_ln_core.h"
+#include "numeric/fp_check.h"
 
 namespace tessaline::exp_ln {
 

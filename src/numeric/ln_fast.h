@@ -22,9 +22,9 @@
 
 #include <cstdint>
 
-#include "model/exp_ln_core.h"
-#include "model/exp_ln_tables.h"
-#include "model/int128.h"
+#include "numeric/exp_ln_core.h"
+#include "numeric/exp_ln_tables.h"
+#include "numeric/int128.h"
 
 namespace tessaline::exp_ln {
 

@@ -1,8 +1,8 @@
-#include "model/wide_fixed.h"
+#include "numeric/wide_fixed.h"
 
 #include <cstring>
 
-#include "model/int128.h"
+#include "numeric/int128.h"
 
 namespace tessaline::exp_ln {
 

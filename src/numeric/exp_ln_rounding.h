@@ -10,9 +10,9 @@
 
 #include <cstdint>
 
-#include "model/extended_bits.h"
-#include "model/int128.h"
-#include "model/wide_fixed.h"
+#include "numeric/extended_bits.h"
+#include "numeric/int128.h"
+#include "numeric/wide_fixed.h"
 
 namespace tessaline::exp_ln {
 

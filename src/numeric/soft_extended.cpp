@@ -1,4 +1,4 @@
-#include "model/soft_extended.h"
+#include "numeric/soft_extended.h"
 
 // The cases off the inline path, each as the x87 does it with every exception masked. The NaN
 // rules, as the hardware shows them: an unsupported operand (unnormal, pseudo-infinity,
@@ -11,11 +11,6 @@ namespace tessaline {
 
 namespace {
 
-using soft_extended_detail::kBias;
-using soft_extended_detail::kIntegerBit;
-using soft_extended_detail::kQuietBit;
-using soft_extended_detail::kSignBit;
-using soft_extended_detail::u128;
 
 enum class Kind { kZero, kFinite, kInfinity, kQuietNan, kSignallingNan, kUnsupported };
 
@@ -30,7 +25,7 @@ struct Parts {
 
 Parts Unpack(SoftExtended x) {
   const bool negative = (x.sign_exponent() & kSignBit) != 0;
-  const int e = x.sign_exponent() & 0x7FFF;
+  const int e = x.sign_exponent() & kExponentAllOnes;
   const std::uint64_t m = x.significand();
   const bool integer_bit = (m & kIntegerBit) != 0;
   if (e == 0) {
@@ -244,7 +239,7 @@ std::uint64_t SoftExtended::ToBinary(int digits, int exponent_bits) const {
       break;
   }
   const int bias = static_cast<int>(all_ones >> 1);
-  int field = p.exponent - kBias + bias;
+  int field = p.exponent - kExponentBias + bias;
   int shift = 64 - digits;
   if (field < 1) {
     shift += 1 - field;
@@ -280,7 +275,7 @@ std::int64_t SoftExtended::Truncate(int width) const {
     RaiseSoftFlags(FE_INVALID);
     return indefinite;
   }
-  const int e = p.exponent - kBias;
+  const int e = p.exponent - kExponentBias;
   if (e < 0) return 0;
   if (e > 63) {
     RaiseSoftFlags(FE_INVALID);
@@ -299,9 +294,9 @@ std::int64_t SoftExtended::Truncate(int width) const {
 std::uint64_t SoftExtended::TruncateUnsigned64() const {
   const Parts p = Unpack(*this);
   const bool from_top = !p.negative && (p.kind == Kind::kInfinity ||
-                                        (p.kind == Kind::kFinite && p.exponent - kBias >= 63));
+                                        (p.kind == Kind::kFinite && p.exponent - kExponentBias >= 63));
   if (!from_top) return static_cast<std::uint64_t>(Truncate(64));
-  if (p.kind == Kind::kFinite && p.exponent - kBias == 63) return p.significand;
+  if (p.kind == Kind::kFinite && p.exponent - kExponentBias == 63) return p.significand;
   RaiseSoftFlags(FE_INVALID);
   return 0;
 }
