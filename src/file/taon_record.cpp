@@ -2,15 +2,11 @@
 
 #include <cassert>
 
-#include "model/table_columns.h"
-
 namespace tessaline {
 
 namespace {
 
 static_assert(kDifferentOffset + kExtendedSize <= kTaonRecordSize);
-static_assert(kRecordRowCount == kTaonQuantityCount &&
-              static_cast<int>(RecordRow::SpeedY) == static_cast<int>(TaonQuantity::SpeedY));
 
 constexpr std::size_t kRowSize = kExtendedSize * kTaonCount;  // 70
 
@@ -25,12 +21,6 @@ std::size_t OffsetOf(RecordRow row, int i) {
 void BytesToExtended(const std::uint8_t* bytes, Extended& value) { value = LoadBytes(bytes); }
 
 void ExtendedToBytes(const Extended& value, std::uint8_t* bytes) { StoreBytes(value, bytes); }
-
-// The row of the record and the state array that it is loaded into or taken from.
-struct RowLink {
-  RecordRow row;
-  TaonArray TaonState::*array;
-};
 
 }  // namespace
 
@@ -65,35 +55,21 @@ void TaonRecord::SetDifferent(Extended value) {
 void LoadRecordIntoState(const TaonRecord& record, TaonState& state) {
   // Every copy of a position or speed is made from the record's bytes, so the shown,
   // committed and computed copies agree bit for bit whatever the number is.
-  static constexpr RowLink kLinks[] = {
-      {RecordRow::A, &TaonState::A},
-      {RecordRow::B, &TaonState::B},
-      {RecordRow::C, &TaonState::C},
-      {RecordRow::D, &TaonState::D},
-      {RecordRow::X, &TaonState::X},
-      {RecordRow::X, &TaonState::CurX},
-      {RecordRow::X, &TaonState::NextX},
-      {RecordRow::Y, &TaonState::Y},
-      {RecordRow::Y, &TaonState::CurY},
-      {RecordRow::Y, &TaonState::NextY},
-      {RecordRow::SpeedX, &TaonState::CurSpeedX},
-      {RecordRow::SpeedX, &TaonState::NextSpeedX},
-      {RecordRow::SpeedY, &TaonState::CurSpeedY},
-      {RecordRow::SpeedY, &TaonState::NextSpeedY},
-  };
-  for (const RowLink& link : kLinks)
-    for (int i = 0; i < kTaonCount; ++i)
-      BytesToExtended(record.bytes.data() + OffsetOf(link.row, i), (state.*link.array)[i]);
+  for (const QuantityInfo& info : kTaonQuantities) {
+    ForEachLoaded(info, [&](TaonArray TaonState::*member) {
+      for (int i = 0; i < kTaonCount; ++i)
+        BytesToExtended(record.bytes.data() + OffsetOf(info.quantity, i), (state.*member)[i]);
+    });
+  }
   BytesToExtended(record.bytes.data() + kDifferentOffset, state.Different);
 }
 
 TaonRecord RecordOfState(const TaonState& state) {
-  // The rows hold the numbers as the parameter table shows them, in the table's order.
+  // The rows hold the numbers as the parameter table shows them.
   TaonRecord record;
-  for (int q = 0; q < kTaonQuantityCount; ++q)
+  for (const QuantityInfo& info : kTaonQuantities)
     for (int i = 0; i < kTaonCount; ++i)
-      ExtendedToBytes((state.*kShownFrom[q])[i],
-                      record.bytes.data() + OffsetOf(static_cast<RecordRow>(q), i));
+      ExtendedToBytes((state.*info.shown)[i], record.bytes.data() + OffsetOf(info.quantity, i));
   ExtendedToBytes(state.Different, record.bytes.data() + kDifferentOffset);
   return record;
 }

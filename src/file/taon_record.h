@@ -6,6 +6,7 @@
 
 #include "numeric/extended.h"
 #include "numeric/extended_bits.h"
+#include "model/taon_quantities.h"
 #include "model/taon_state.h"
 
 namespace tessaline {
@@ -13,9 +14,10 @@ namespace tessaline {
 inline constexpr std::size_t kTaonRecordSize = 576;
 inline constexpr std::size_t kExtendedSize = kExtendedValueBytes;  // of one number in a record
 
-// The eight rows of a record, in file order; each holds taons 1 to 7.
-enum class RecordRow { A, B, C, D, X, Y, SpeedX, SpeedY };
-inline constexpr int kRecordRowCount = 8;
+// The eight rows of a record are the table's quantities in table order; each holds taons 1
+// to 7.
+using RecordRow = TaonQuantity;
+inline constexpr int kRecordRowCount = kTaonQuantityCount;
 inline constexpr std::size_t kDifferentOffset = 560;
 
 // The 10 bytes of an extended number (their layout in extended_bits.h). Exact for every bit

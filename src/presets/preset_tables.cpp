@@ -4,8 +4,8 @@ namespace tessaline {
 
 namespace {
 
-// Rows A, B, C, D, X, Y, speed X, speed Y; columns taons 1 to 7. Each literal is the
-// extended value nearest to its decimal.
+// Rows A, B, C, D, X, Y, speed X, speed Y, as TableRows orders them; columns taons 1 to 7.
+// Each literal is the extended value nearest to its decimal.
 
 constexpr PresetTable kReversibleRotor{
     {100.0L, 100.0L, 100.0L, 100.0L, 100.0L, 100.0L, 1000.0L},
@@ -137,17 +137,9 @@ const PresetTable* PresetFor(Structure structure) {
 }
 
 void LoadPresetIntoState(const PresetTable& table, TaonState& state) {
-  state.A = table.A;
-  state.B = table.B;
-  state.C = table.C;
-  state.D = table.D;
-  state.X = table.X;
-  state.CurX = table.X;
-  state.Y = table.Y;
-  state.CurY = table.Y;
-  state.CurSpeedX = table.SpeedX;
-  state.CurSpeedY = table.SpeedY;
-  SyncNextFromCur(state);
+  for (const QuantityInfo& info : kTaonQuantities) {
+    ForEachLoaded(info, [&](TaonArray TaonState::*member) { state.*member = table.*info.row; });
+  }
   state.Different = kPresetDifferent;
 }
 

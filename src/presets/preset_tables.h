@@ -2,16 +2,13 @@
 
 #include "numeric/extended.h"
 #include "model/structure.h"
+#include "model/taon_quantities.h"
 #include "model/taon_state.h"
 
 namespace tessaline {
 
-// The initial values of one Structure, for taons 1 to 7 (positions 0 to 6).
-struct PresetTable {
-  TaonArray A, B, C, D;
-  TaonArray X, Y;
-  TaonArray SpeedX, SpeedY;
-};
+// The initial values of one Structure: a row of taons 1 to 7 per quantity.
+using PresetTable = TableRows;
 
 // The time step that every preset and the parameter table's load set.
 inline constexpr Extended kPresetDifferent = 0.0005L;

@@ -1,28 +1,18 @@
 #include "presets/refresh_commit.h"
 
 #include <array>
+#include <cstddef>
 
 namespace tessaline {
-
-namespace {
-
-// A record's rows are the table's columns, in the same order.
-static_assert(static_cast<int>(RecordRow::A) == static_cast<int>(TaonQuantity::A));
-static_assert(static_cast<int>(RecordRow::X) == static_cast<int>(TaonQuantity::X));
-static_assert(static_cast<int>(RecordRow::SpeedY) == static_cast<int>(TaonQuantity::SpeedY));
-static_assert(kRecordRowCount == kTaonQuantityCount);
-
-bool IsParameter(TaonQuantity quantity) { return quantity < TaonQuantity::X; }
-
-}  // namespace
 
 void CommitRefresh(TaonState& state, const ShownTable& shown, TaonRecord& record) {
   const Extended different = shown.different();
   std::array<std::array<Extended, kTaonQuantityCount>, kTaonCount> columns{};
   for (int i = 0; i < kTaonCount; ++i) {
-    for (int q = 0; q < kTaonQuantityCount; ++q) {
-      const auto quantity = static_cast<TaonQuantity>(q);
-      columns[i][q] = IsParameter(quantity) ? (state.*kShownFrom[q])[i] : shown.number(i, quantity);
+    for (const QuantityInfo& info : kTaonQuantities) {
+      columns[i][static_cast<std::size_t>(info.quantity)] =
+          info.kind == QuantityKind::Parameter ? (state.*info.shown)[i]
+                                               : shown.number(i, info.quantity);
     }
   }
 
@@ -40,8 +30,9 @@ void CommitRefresh(TaonState& state, const ShownTable& shown, TaonRecord& record
     state.CurSpeedY[i] = state.NextSpeedY[i];
   }
 
-  for (int q = 0; q < kTaonQuantityCount; ++q)
-    for (int i = 0; i < kTaonCount; ++i) record.Set(static_cast<RecordRow>(q), i, columns[i][q]);
+  for (const QuantityInfo& info : kTaonQuantities)
+    for (int i = 0; i < kTaonCount; ++i)
+      record.Set(info.quantity, i, columns[i][static_cast<std::size_t>(info.quantity)]);
   record.SetDifferent(state.Different);
   state.StepCount = 0;
 }

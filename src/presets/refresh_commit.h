@@ -4,7 +4,7 @@
 
 #include "file/taon_record.h"
 #include "numeric/extended.h"
-#include "model/table_columns.h"
+#include "model/taon_quantities.h"
 #include "model/taon_state.h"
 
 namespace tessaline {

@@ -1,24 +1,22 @@
 #include "run/show_table.h"
 
-#include <string_view>
-
-#include "model/table_columns.h"
+#include "model/taon_quantities.h"
 #include "text/number_text.h"
 
 namespace tessaline {
 
 std::string ShowTableText(const TaonState& state, char separator) {
   std::string text = "Taon";
-  for (const std::string_view name : kQuantityNames) {
+  for (const QuantityInfo& info : kTaonQuantities) {
     text += '\t';
-    text += name;
+    text += info.name;
   }
   text += '\n';
   for (int i = 0; i < kTaonCount; ++i) {
     text += std::to_string(i + 1);
-    for (const auto column : kShownFrom) {
+    for (const QuantityInfo& info : kTaonQuantities) {
       text += '\t';
-      text += NumberToText((state.*column)[i], separator);
+      text += NumberToText((state.*info.shown)[i], separator);
     }
     text += '\n';
   }

@@ -4,7 +4,7 @@
 
 #include "numeric/error.h"
 #include "numeric/extended_bits.h"
-#include "model/table_columns.h"
+#include "model/taon_quantities.h"
 #include "text/general_text.h"
 
 namespace tessaline {
@@ -17,7 +17,7 @@ constexpr std::size_t kBlockSize = 1 << 16;
 // What a row gives of each taon, in the header's order x, y, vx, vy: the positions and speeds
 // as the table shows them.
 constexpr std::span kTraceColumns =
-    std::span(kShownFrom).subspan<static_cast<std::size_t>(TaonQuantity::X)>();
+    std::span(kTaonQuantities).subspan<static_cast<std::size_t>(TaonQuantity::X)>();
 
 // Enough significant digits to tell every extended value apart.
 constexpr int kSignificantDigits = 21;
@@ -38,10 +38,11 @@ TraceRow TraceRowOf(std::int64_t step, const TaonState& state, int movingCount) 
   static_assert(kTraceColumns.size() == kTraceColumnCount);
   TraceRow row{step, static_cast<Extended>(step) * state.Different, {}, {}};
   for (int i = 0; i < kTaonCount; ++i) {
-    for (int c = 0; c < kTraceColumnCount; ++c) row.taons[i][c] = (state.*kTraceColumns[c])[i];
+    for (int c = 0; c < kTraceColumnCount; ++c)
+      row.taons[i][c] = (state.*kTraceColumns[c].shown)[i];
   }
   for (int c = 0; c < kTraceColumnCount; ++c) {
-    row.mean[c] = MovingMean(state.*kTraceColumns[c], movingCount);
+    row.mean[c] = MovingMean(state.*kTraceColumns[c].shown, movingCount);
   }
   return row;
 }

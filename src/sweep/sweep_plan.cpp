@@ -23,22 +23,6 @@ namespace {
 // The number text of a sweep is written with a decimal point, whatever the locale.
 constexpr char kSeparator = '.';
 
-// The table entries' names: the quantity's prefix, then the taon digit.
-struct EntryPrefix {
-  std::string_view prefix;
-  TaonQuantity quantity;
-};
-constexpr std::array<EntryPrefix, kTaonQuantityCount> kEntryPrefixes{{
-    {"A", TaonQuantity::A},
-    {"B", TaonQuantity::B},
-    {"C", TaonQuantity::C},
-    {"D", TaonQuantity::D},
-    {"X", TaonQuantity::X},
-    {"Y", TaonQuantity::Y},
-    {"SpeedX", TaonQuantity::SpeedX},
-    {"SpeedY", TaonQuantity::SpeedY},
-}};
-
 struct NamedKnob {
   std::string_view name;
   Knob knob;
@@ -208,7 +192,7 @@ void RefuseRepeats(const Vary& vary) {
 }
 
 TaonArray& EntryArray(TaonState& state, TaonQuantity quantity) {
-  return state.*kShownFrom[static_cast<int>(quantity)];
+  return state.*InfoOf(quantity).shown;
 }
 
 void SetNumber(TaonState& state, const KnobTarget& target, Extended value) {
@@ -251,12 +235,12 @@ std::optional<KnobTarget> KnobNamed(std::string_view name) {
   for (const NamedKnob& named : kNamedKnobs) {
     if (name == named.name) return KnobTarget{named.knob, TaonQuantity::A, 0};
   }
-  for (const EntryPrefix& entry : kEntryPrefixes) {
-    if (name.size() == entry.prefix.size() + 1 &&
-        name.substr(0, entry.prefix.size()) == entry.prefix) {
+  // A table entry: the quantity's prefix, then the taon digit.
+  for (const QuantityInfo& info : kTaonQuantities) {
+    if (name.size() == info.knobPrefix.size() + 1 && name.starts_with(info.knobPrefix)) {
       const char digit = name.back();
       if (digit >= '1' && digit <= '0' + kTaonCount) {
-        return KnobTarget{Knob::TableEntry, entry.quantity, digit - '1'};
+        return KnobTarget{Knob::TableEntry, info.quantity, digit - '1'};
       }
     }
   }
@@ -373,8 +357,7 @@ RunPosition PositionOf(const SweepPlan& plan, std::int64_t run) {
 
 Extended KnobValueIn(const TaonState& state, const KnobTarget& target) {
   if (target.knob == Knob::Different) return state.Different;
-  return (state.*
-          kShownFrom[static_cast<int>(target.quantity)])[static_cast<std::size_t>(target.taon)];
+  return (state.*InfoOf(target.quantity).shown)[static_cast<std::size_t>(target.taon)];
 }
 
 RunStart StartOfRun(const SweepPlan& plan, const TaonState& base, std::int64_t run) {

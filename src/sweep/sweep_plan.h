@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "numeric/extended.h"
-#include "model/table_columns.h"
+#include "model/taon_quantities.h"
 #include "model/taon_state.h"
 #include "model/time_step.h"
 #include "run/run_options.h"

@@ -13,20 +13,22 @@
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPoint>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStyle>
 #include <QTabWidget>
 #include <QToolButton>
 #include <algorithm>
+#include <string_view>
 #include <type_traits>
 #include <vector>
 
+#include "field/colours.h"
 #include "model/structure.h"
 #include "ui/lamp.h"
 #include "ui/mark_style.h"
 #include "ui/panel.h"
-#include "view/colours.h"
 #include "view/field_view.h"
 
 namespace tessaline {
@@ -171,23 +173,26 @@ const ControlRow kControls[] = {
 };
 // clang-format on
 
-// The eight edits of a page, each with its label 16 px above it.
-struct QuantityRow {
-  TaonQuantity quantity;
-  const char* editName;
-  const char* labelCaption;
-  int left, top;  // of the edit
-};
-constexpr QuantityRow kQuantities[kTaonQuantityCount] = {
-    {TaonQuantity::A, "EditA", "Parametr A", 0, 16},
-    {TaonQuantity::B, "EditB", "Parametr B", 0, 56},
-    {TaonQuantity::C, "EditC", "Parametr C", 0, 96},
-    {TaonQuantity::D, "EditD", "Parametr D", 0, 136},
-    {TaonQuantity::X, "EditX", "Koordinat X", 96, 16},
-    {TaonQuantity::Y, "EditY", "Koordinat Y", 96, 56},
-    {TaonQuantity::SpeedX, "EditSpeedX", "Speed X", 192, 16},
-    {TaonQuantity::SpeedY, "EditSpeedY", "Speed Y", 192, 56},
-};
+// The eight edits of a page stand in three columns, the parameters, the positions and the
+// speeds, in table order down each; each edit has its label 16 px above it.
+constexpr int kEditColumnWidth = 96;
+constexpr int kFirstEditTop = 16;
+constexpr int kEditRowHeight = 40;
+
+// The top left corner of a quantity's edit: its kind's column, its rank among that kind.
+QPoint EditPlace(const QuantityInfo& info) {
+  int rank = 0;
+  for (const QuantityInfo& before : kTaonQuantities) {
+    if (before.quantity == info.quantity) break;
+    if (before.kind == info.kind) ++rank;
+  }
+  return {kEditColumnWidth * static_cast<int>(info.kind), kFirstEditTop + kEditRowHeight * rank};
+}
+
+QString Latin1(std::string_view text) {
+  return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
+}
+
 constexpr int kEditWidth = 97;
 constexpr int kEditHeight = 21;
 constexpr int kLabelHeight = 13;
@@ -375,18 +380,19 @@ class FormBuilder {
       page->setObjectName(QString::fromLatin1(pageRow.name));
       tabs->addTab(page, QString::fromLatin1(pageRow.caption));
       const QString digit = QString::number(taon + 1);
-      for (const QuantityRow& q : kQuantities) {
+      for (const QuantityInfo& info : kTaonQuantities) {
+        const QPoint place = EditPlace(info);
         auto* edit = new QLineEdit(page);
-        edit->setObjectName(QString::fromLatin1(q.editName) + digit);
-        edit->setGeometry(q.left, q.top, kEditWidth, kEditHeight);
-        controls_.taonEdits[taon][static_cast<int>(q.quantity)] = edit;
+        edit->setObjectName(Latin1(info.editName) + digit);
+        edit->setGeometry(place.x(), place.y(), kEditWidth, kEditHeight);
+        controls_.taonEdits[taon][static_cast<int>(info.quantity)] = edit;
 
-        auto* label = new QLabel(QString::fromLatin1(q.labelCaption) + digit, page);
+        auto* label = new QLabel(Latin1(info.caption) + digit, page);
         label->setObjectName(QStringLiteral("Label%1").arg(labelNumber++));
         label->setTextFormat(Qt::PlainText);
         label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-        label->setGeometry(q.left, q.top - kLabelAbove, kEditWidth, kLabelHeight);
-        StyleQuantityLabel(*label, pageRow, q.quantity);
+        label->setGeometry(place.x(), place.y() - kLabelAbove, kEditWidth, kLabelHeight);
+        StyleQuantityLabel(*label, pageRow, info.quantity);
       }
     }
     tabs->setCurrentIndex(kShownPage);

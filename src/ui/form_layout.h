@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "model/table_columns.h"
+#include "model/taon_quantities.h"
 #include "model/taon_state.h"
 
 class QAction;

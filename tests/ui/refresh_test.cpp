@@ -1,6 +1,8 @@
 // Refresh under every Structure, the parameter table's load and its failures, New Different.
 #include <QCheckBox>
 #include <QLabel>
+#include <algorithm>
+#include <string_view>
 
 #include "form_fixture.h"
 #include "presets/preset_tables.h"
@@ -110,6 +112,45 @@ TEST_F(RefreshTest, TableOfDataTakesTheTypedNumbersAndShowsThemBack) {
   EXPECT_EQ(Edit("EditB", 1)->text(), "0" + sep + "123456789012346");
   EXPECT_TRUE(SameBits(form->fileRecord().Get(RecordRow::X, 2), 1.5L));
   EXPECT_TRUE(SameBits(form->fileRecord().Get(RecordRow::SpeedY, 4), -2.5e-3L));
+}
+
+QString Latin1(std::string_view text) {
+  return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+// Each entry of the table alone, found by its edit's object name and labelled with its
+// caption: a number typed there reaches that entry of the state and of the record through
+// Refresh, and nothing else changes.
+TEST_F(RefreshTest, EveryEditTakesItsEntryIntoTheStateAndTheRecord) {
+  Click("Refresh");  // the record of the start-up table
+  TaonRecord wanted = form->fileRecord();
+  for (const QuantityInfo& info : kTaonQuantities) {
+    for (int taon = 1; taon <= kTaonCount; ++taon) {
+      const QString digit = QString::number(taon);
+      const QString name = Latin1(info.editName) + digit;
+      SCOPED_TRACE(name.toStdString());
+      QLineEdit* edit = Find<QLineEdit>(name);
+      ASSERT_NE(edit, nullptr);
+      const QString caption = Latin1(info.caption) + digit;
+      const auto labels = edit->parentWidget()->findChildren<QLabel*>();
+      EXPECT_TRUE(std::any_of(labels.begin(), labels.end(),
+                              [&](const QLabel* label) { return label->text() == caption; }))
+          << caption.toStdString();
+
+      // Exact in the table's 15 digits, and unlike every start-up number.
+      const Extended value =
+          Extended(0.25L) + Extended(static_cast<int>(info.quantity) * 10 + taon + 20);
+      Type(name, Text(*form, value));
+      Click("Refresh");
+      ASSERT_TRUE(services.errors.isEmpty()) << services.errors.join(' ').toStdString();
+      wanted.Set(info.quantity, taon - 1, value);
+      EXPECT_EQ(Hex(BytesOf(form->fileRecord())), Hex(BytesOf(wanted)));
+      TaonState loaded = State();
+      LoadRecordIntoState(wanted, loaded);
+      EXPECT_EQ(Hex(StateBytes(State())), Hex(StateBytes(loaded)));
+      EXPECT_EQ(edit->text(), Text(*form, value));
+    }
+  }
 }
 
 TEST_F(RefreshTest, TableOfDataAfterARunPutsTheTaonsBackWhereTheTableSays) {
