@@ -1,93 +1,22 @@
-// The Python module tessaline: the names, the docstrings and the few lines that join them to
-// the core.
+// The extension _tessaline under the package tessaline: its parts, and the functions of the
+// module that belong to no class.
 
-#include <pybind11/eval.h>
-#include <pybind11/numpy.h>
 #include <pybind11/pybind11.h>
 
 #include <cstdint>
-#include <cstring>
-#include <iterator>
-#include <memory>
 #include <string>
 
+#include "bindings.h"
 #include "extended_numpy.h"
 #include "field_array.h"
-#include "file/taon_file.h"
 #include "numeric/error.h"
-#include "presets/preset_tables.h"
 #include "python_state.h"
-#include "run/batch_run.h"
 #include "step_choices.h"
 #include "text/number_text.h"
-#include "trace_array.h"
 
 namespace tessaline::python {
 
 namespace {
-
-constexpr const char* kModuleDoc = R"(The seven taons of Tessaline, from Python.
-
-The same core as the window and tessaline-run: the law, the time step, the
-presets, the 576-byte taon files and the number text. Every number is a
-numpy.longdouble, which on x86-64 Linux is the program's own 80-bit extended
-format, so no bit is lost on the way in or out.
-
-    import tessaline
-    state = tessaline.State.preset("Rocket")
-    trace = state.run(20000, every=100)     # a numpy structured array
-    print(state.x, trace["centre_x"][-1])
-    field = tessaline.picture(tessaline.State.preset("Rocket"), 20000)
-
-State       one experiment: the parameters, positions and speeds of the seven
-            taons, the time step, the step count and the options of its steps.
-StepError   a floating-point error stopped a step (an ArithmeticError).
-PlotError   the plot of a picture failed, no step (a StepError).
-FileError   a taon file could not be read or written (an OSError).
-picture     the field after a run, as the window and tessaline-run --png draw it.
-number_to_text, text_to_number
-            the text form of numbers in the parameter table.
-STRUCTURES, PRESETS, FORMS
-            the names that the options take.
-
-Taon i (1 to 7) is at index i - 1 of every row.
-)";
-
-constexpr const char* kStateDoc =
-    R"(One experiment: the seven taons, the time step and the step count.
-
-The rows a, b, c, d (the parameters of the law), x, y (the positions) and
-speed_x, speed_y are numpy.longdouble arrays of length 7, views on the state:
-state.x[2] = 1.5 and state.x = values both write it, bit for bit. The positions
-and speeds are the committed ones, which the law reads, --out writes and the
-trace shows; the shown and computed copies are made equal to them before every
-step, as a load does.
-
-structure, form and brake are the options that step, run and picture take
-when not told otherwise: State.preset sets the Structure to the preset's, every
-other way of making a state to TableOfData; the form is "E" and the brake 1.
-The file keeps none of them.
-
-Threads: step, run, save, copy and picture release the GIL and lock the
-state, so threads run several states at once and two threads that step one
-state take turns. The row arrays do not lock: do not write them while another
-thread steps the same state.
-)";
-
-using StatePointer = std::unique_ptr<PythonState>;
-
-StatePointer Made(const TaonState& taons, Structure structure) {
-  auto state = std::make_unique<PythonState>();
-  state->taons = taons;
-  state->options.structure = structure;
-  return state;
-}
-
-// The path as the system takes it: a str encoded as os.fsencode does, so that a name that is
-// not UTF-8 (which Python holds with surrogates) is the file's own name.
-std::string PathOf(py::handle path) {
-  return py::module_::import("os").attr("fsencode")(path).cast<std::string>();
-}
 
 char SeparatorOf(const std::string& separator) {
   if (separator != "." && separator != ",")
@@ -95,276 +24,10 @@ char SeparatorOf(const std::string& separator) {
   return separator[0];
 }
 
-// Runs f(taons) with the GIL released and the state locked.
-template <class F>
-auto Locked(PythonState& state, F&& f) {
-  py::gil_scoped_release release;
-  const auto lock = LockState(state);
-  return f(state.taons);
-}
-
-StatePointer OpenState(py::handle path, py::handle structure) {
-  const Structure chosen = StructureOf(structure);
-  const std::string name = PathOf(path);
-  TaonRecord record;
-  try {
-    record = ReadTaonFile(name);
-  } catch (const TessalineError& error) {
-    RaiseFileError(error, name);
-  }
-  try {
-    // A passes through its text, which reads back the same with either separator.
-    return Made(StartStateOfRecord(record, '.'), chosen);
-  } catch (const TessalineError& error) {
-    throw py::value_error(error.what());
-  }
-}
-
-void SaveState(PythonState& state, py::handle path) {
-  const std::string name = PathOf(path);
-  try {
-    Locked(state, [&](TaonState& taons) { WriteTaonFile(name, RecordOfState(taons)); });
-  } catch (const TessalineError& error) {
-    RaiseFileError(error, name);
-  }
-}
-
-StatePointer CopyState(PythonState& state) {
-  auto copy = std::make_unique<PythonState>();
-  copy->options = state.options;
-  copy->taons = Locked(state, [](TaonState& taons) {
-    SyncAllFromCur(taons);
-    return taons;
-  });
-  return copy;
-}
-
-void StepState(PythonState& state, std::int64_t n, const StepOptions& options) {
-  if (n < 0) throw py::value_error("n must be 0 or more");
-  const std::optional<StepFailure> failure = Locked(state, [&](TaonState& taons) {
-    CheckStepRoom(taons, n);
-    SyncAllFromCur(taons);
-    return StepLoop(taons, n, options, [](const TaonState&) {});
-  });
-  if (failure) RaiseStepError(*failure);
-}
-
-std::string Repr(PythonState& state) {
-  const std::int64_t count = Locked(state, [](TaonState& taons) { return taons.StepCount; });
-  return "<tessaline.State step_count=" + std::to_string(count) + " structure='" +
-         std::string(RuleOf(state.options.structure).name) + "'>";
-}
-
-// The eight rows, by their names in Python.
-struct RowBinding {
-  const char* name;
-  TaonArray TaonState::*row;
-  const char* doc;
-};
-constexpr RowBinding kRows[] = {
-    {"a", &TaonState::A,
-     "Parameter A of the seven taons; a taon whose A is 0 pulls none and is drawn\n"
-     "black."},
-    {"b", &TaonState::B, "Parameter B of the seven taons."},
-    {"c", &TaonState::C, "Parameter C of the seven taons."},
-    {"d", &TaonState::D, "Parameter D of the seven taons."},
-    {"x", &TaonState::CurX, "The committed X positions, which the law reads and --out writes."},
-    {"y", &TaonState::CurY, "The committed Y positions; positive Y is drawn below the centre."},
-    {"speed_x", &TaonState::CurSpeedX, "The committed X speeds."},
-    {"speed_y", &TaonState::CurSpeedY, "The committed Y speeds."},
-};
-
-constexpr const char* kRowDocTail =
-    "\n\nA numpy.longdouble view of length 7 (taon i at index i - 1) that keeps the\n"
-    "state alive. Writing into it, or assigning seven numbers (or one for all) to\n"
-    "the attribute, changes the state exactly; an int beyond the largest number\n"
-    "raises OverflowError, and True and False are no numbers here.";
-
-StatePointer StartUpState() {
-  TaonState taons;
-  LoadPresetIntoState(StartUpTable(), taons);
-  return Made(taons, Structure::TableOfData);
-}
-
 }  // namespace
 
-}  // namespace tessaline::python
-
-using namespace tessaline;
-using namespace tessaline::python;
-
-PYBIND11_MODULE(tessaline, m) {
-  CheckLongDouble();
-  // Each docstring begins with its signature in Python's own form, which help() and
-  // inspect read; pybind11's would name the C++ types.
-  py::options options;
-  options.disable_function_signatures();
-  m.doc() = kModuleDoc;
-  DefineErrors(m);
-  m.attr("STRUCTURES") = StructureNames(false);
-  m.attr("PRESETS") = StructureNames(true);
-  m.attr("FORMS") = FormNames();
-
-  // The type's own docstring carries the signature that inspect reads for State(); __doc__,
-  // which help() shows, is the text alone.
-  static const std::string kStateSignedDoc = std::string("State()\n--\n\n") + kStateDoc;
-  py::class_<PythonState> state(m, "State", kStateSignedDoc.c_str(), py::is_final());
-  state.attr("__doc__") = kStateDoc;
-  // The state is made whole by __new__, so that State.__new__(State) without __init__ gives a
-  // usable state, not one with an unmade lock; pybind11 skips __init__ on a made instance.
-  state.def_static(
-      "__new__", [](py::handle) { return std::make_unique<PythonState>(); }, py::arg("type"),
-      "__new__(type, /)\n--\n\n"
-      "A state with every number zero, the time step too, as the program has at load.");
-  state.def(py::init([] { return std::make_unique<PythonState>(); }),
-            "__init__(self, /)\n--\n\n"
-            "A state with every number zero, the time step too, as the program has at load.");
-  state.def_static(
-      "startup", &StartUpState,
-      "startup()\n--\n\n"
-      "The window's start-up state (also the ReversibleRotor preset), time step 0.0005,\n"
-      "as tessaline-run starts without --preset or --file. Its Structure is TableOfData.");
-  state.def_static(
-      "preset",
-      [](py::handle name) {
-        const Structure structure = PresetStructureOf(name);
-        TaonState taons;
-        LoadPresetIntoState(*PresetFor(structure), taons);
-        return Made(taons, structure);
-      },
-      py::arg("name"),
-      "preset(name)\n--\n\n"
-      "The preset of a Structure as Refresh loads it, time step 0.0005, as\n"
-      "tessaline-run --preset NAME starts; the state's Structure is that one.\n"
-      "name is one of PRESETS; another raises ValueError.");
-  state.def_static("open", &OpenState, py::arg("path"), py::arg("structure") = "TableOfData",
-                   "open(path, structure='TableOfData')\n--\n\n"
-                   "The state of a taon file as tessaline-run --file PATH starts from it: Open\n"
-                   "with a preset Structure selected, every number as the file holds it but A,\n"
-                   "which passes once through its 15-digit text as the window's plot reads it\n"
-                   "back from the table. The file does not name a Structure: structure gives the\n"
-                   "state's, as --structure does (default TableOfData).\n"
-                   "Anything but a regular file (a folder, a FIFO, a device) is refused at once,\n"
-                   "without waiting on it. A failed read raises FileError (an OSError) that says\n"
-                   "what happened (\"PATH is not a file\", \"PATH: File not found\", ...), with\n"
-                   "the program's message and the path; an A that is not a finite number raises\n"
-                   "ValueError with the conversion message.");
-  state.def("save", &SaveState, py::arg("path"),
-            "save(self, /, path)\n--\n\n"
-            "Writes the state as tessaline-run --out does: its 576-byte record with the\n"
-            "committed positions and speeds, the time step and six zero bytes. A file\n"
-            "appears only once complete, and keeps its permissions when replaced; a file\n"
-            "that may be written in a folder that may not is written in place.\n"
-            "Through a symbolic link the file it names is written (created, for a link\n"
-            "that names none), and the link stays; a FIFO or a character device is\n"
-            "written as a stream (a FIFO that nothing reads is refused); a folder or a\n"
-            "file of any other kind is refused. A failure raises FileError (an OSError)\n"
-            "that says what happened (\"PATH is a folder\", \"PATH: Disk full\", ...), with\n"
-            "the program's message and the path.");
-  state.def("copy", &CopyState,
-            "copy(self, /)\n--\n\n"
-            "An independent copy: the numbers, the step count and the options.");
-  state.def("__copy__", &CopyState,
-            "__copy__(self, /)\n--\n\n"
-            "The same as copy().");
-  state.def(
-      "__deepcopy__", [](PythonState& s, py::handle) { return CopyState(s); }, py::arg("memo"),
-      "__deepcopy__(self, /, memo)\n--\n\n"
-      "The same as copy().");
-
-  // The docstrings stay with the module: the properties keep pointers to them.
-  static std::string rowDocs[std::size(kRows)];
-  for (std::size_t r = 0; r < std::size(kRows); ++r) {
-    const RowBinding& row = kRows[r];
-    const auto member = row.row;
-    rowDocs[r] = std::string(row.doc) + kRowDocTail;
-    state.def_property(
-        row.name,
-        [member](py::object self) {
-          return RowView(self, self.cast<PythonState&>().taons.*member);
-        },
-        [member](PythonState& s, py::handle value) {
-          const TaonArray numbers = RowOf(value);
-          Locked(s, [&](TaonState& t) { std::memcpy(&(t.*member), &numbers, sizeof numbers); });
-        },
-        rowDocs[r].c_str());
-  }
-  state.def_property(
-      "different",
-      [](PythonState& s) {
-        return ExtendedScalar(Locked(s, [](TaonState& t) { return t.Different; }));
-      },
-      [](PythonState& s, py::handle value) {
-        const Extended different = ToExtended(value);
-        Locked(s, [&](TaonState& t) { t.Different = different; });
-      },
-      "The time step Different, a numpy.longdouble; every preset and the start-up\n"
-      "state have 0.0005. Written exactly, as a row is.");
-  state.def_property(
-      "step_count",
-      [](PythonState& s) { return Locked(s, [](TaonState& t) { return t.StepCount; }); },
-      [](PythonState& s, py::handle value) {
-        const std::int64_t count = CountOf(value, "step_count");
-        Locked(s, [&](TaonState& t) { t.StepCount = count; });
-      },
-      "The steps taken since the state was made (0 after every load); each step adds 1.");
-  state.def_property(
-      "structure",
-      [](const PythonState& s) { return std::string(RuleOf(s.options.structure).name); },
-      [](PythonState& s, py::handle name) { s.options.structure = StructureOf(name); },
-      "The Structure that steps follow when not told otherwise: one of STRUCTURES. It\n"
-      "decides which taons move (the rest stay fixed), the terms of the law and\n"
-      "whether the brake also damps the Y speed.");
-  state.def_property(
-      "form", [](const PythonState& s) { return std::string(FormName(s.options.form)); },
-      [](PythonState& s, py::handle name) { s.options.form = FormOf(name); },
-      "The form of the law under TableOfData when not told otherwise: one of FORMS.");
-  state.def_property(
-      "brake", [](const PythonState& s) { return BrakeLevel(s.options.brake); },
-      [](PythonState& s, py::handle level) { s.options.brake = BrakeOf(level); },
-      "The hand-brake button when not told otherwise, 1 (Brake-0%, no braking) to 5\n"
-      "(Brake-10%), as tessaline-run --brake takes it.");
-
-  state.def(
-      "step",
-      [](PythonState& s, py::handle n, py::handle structure, py::handle form, py::handle brake) {
-        StepState(s, CountOf(n, "n"), ChosenOptions(s.options, structure, form, brake));
-      },
-      py::arg("n") = 1, py::kw_only(), py::arg("structure") = py::none(),
-      py::arg("form") = py::none(), py::arg("brake") = py::none(),
-      "step(self, /, n=1, *, structure=None, form=None, brake=None)\n--\n\n"
-      "Advances the state by n time steps, as the window's run and tessaline-run do.\n"
-      "structure, form and brake override the state's options for these steps.\n"
-      "A floating-point error raises StepError with the program's message and the\n"
-      "number of the failed step; the state is then as it was before that step, the\n"
-      "steps before it made. Runs without the GIL; Ctrl-C stops it after a whole step.");
-  state.def(
-      "run",
-      [](PythonState& s, py::handle steps, py::handle every, py::handle structure,
-         py::handle form, py::handle brake) {
-        return RunTrace(s, CountOf(steps, "steps"), CountOf(every, "every"),
-                        ChosenOptions(s.options, structure, form, brake));
-      },
-      py::arg("steps"), py::arg("every") = 1, py::kw_only(), py::arg("structure") = py::none(),
-      py::arg("form") = py::none(), py::arg("brake") = py::none(),
-      "run(self, /, steps, every=1, *, structure=None, form=None, brake=None)\n--\n\n"
-      "Steps as step(steps) does and gives the trace of the run, the rows of\n"
-      "tessaline-run --trace --every EVERY with every number kept: one numpy\n"
-      "structured array with a row for the state at the start and one after every\n"
-      "`every` steps (steps // every + 1 rows; the last step has a row when every\n"
-      "divides steps). Its fields:\n"
-      "  step                          the state's step count at the row (int64)\n"
-      "  time                          step x different\n"
-      "  x, y, speed_x, speed_y        the seven taons' committed values, shape (7,)\n"
-      "  centre_x, centre_y, centre_speed_x, centre_speed_y\n"
-      "                                their means over the taons the Structure moves\n"
-      "All numbers but step are numpy.longdouble. A failed step raises StepError and\n"
-      "the rows before it are not returned.");
-  state.def("__repr__", &Repr,
-            "__repr__(self, /)\n--\n\n"
-            "The step count and the Structure.");
-
-  m.def(
+void BindPicture(py::module_& module) {
+  module.def(
       "picture",
       [](PythonState& s, py::handle steps, py::handle scale, py::handle structure,
          py::handle form, py::handle brake) {
@@ -385,7 +48,10 @@ PYBIND11_MODULE(tessaline, m) {
       "A failed step raises StepError; a position beyond the range of the plot raises\n"
       "PlotError, a StepError whose text is tessaline-run --png's: \"error in the plot\n"
       "at step N: ...\" for the start, \"error in the plot after step N: ...\" after a step.");
-  m.def(
+}
+
+void BindNumberText(py::module_& module) {
+  module.def(
       "number_to_text",
       [](py::handle value, const std::string& separator) {
         return NumberToText(ToExtended(value), SeparatorOf(separator));
@@ -398,7 +64,7 @@ PYBIND11_MODULE(tessaline, m) {
       "decimal separator, '.' or ','. value is converted to numpy.longdouble first, an\n"
       "int of any size to the nearest (OverflowError beyond the largest number);\n"
       "True and False are refused with TypeError.");
-  m.def(
+  module.def(
       "text_to_number",
       [](const std::string& text, const std::string& separator) {
         const char sep = SeparatorOf(separator);
@@ -416,21 +82,21 @@ PYBIND11_MODULE(tessaline, m) {
       "spaces, an optional sign, digits with an optional decimal separator ('.' or\n"
       "','), an optional exponent, spaces. Anything else, or a value too large,\n"
       "raises ValueError(\"'TEXT' is not a valid floating point value\").");
+}
 
-  // help() takes a pybind11 function for a method of a capsule; a plain function around each
-  // one reads as a function of the module, with its signature and docstring.
-  py::exec(R"(
-import functools
+}  // namespace tessaline::python
 
-def _as_function(builtin):
-    @functools.wraps(builtin)
-    def function(*args, **kwargs):
-        return builtin(*args, **kwargs)
-    return function
-
-for _name in ("picture", "number_to_text", "text_to_number"):
-    globals()[_name] = _as_function(globals()[_name])
-del functools, _as_function, _name
-)",
-           m.attr("__dict__"));
+PYBIND11_MODULE(_tessaline, module) {
+  using namespace tessaline::python;
+  CheckLongDouble();
+  // Each docstring begins with its signature in Python's own form, which help() and
+  // inspect read; pybind11's would name the C++ types.
+  py::options options;
+  options.disable_function_signatures();
+  module.doc() = "The core of the package tessaline; import tessaline, not this.";
+  BindErrors(module);
+  BindNames(module);
+  BindState(module);
+  BindPicture(module);
+  BindNumberText(module);
 }

@@ -12,10 +12,6 @@ namespace tessaline::python {
 
 namespace py = pybind11;
 
-// Defines the module's exception classes StepError, PlotError and FileError; the module keeps
-// them.
-void DefineErrors(py::module_& module);
-
 // A step or a plot that failed: where, the program's message and the number of the step
 // (the failed step's, or the step count of the state whose plot failed).
 struct StepFailure {
@@ -24,7 +20,7 @@ struct StepFailure {
   std::int64_t step;
 };
 
-// Raises StepError, or PlotError for a failed plot.
+// Raises the package's StepError, or PlotError for a failed plot.
 [[noreturn]] void RaiseStepError(const StepFailure& failure);
 // Raises FileError for the file at `path` (as the system takes it, in the file system's
 // encoding) that could not be read or written: the program's message and, as its text, what

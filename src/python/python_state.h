@@ -11,6 +11,7 @@
 #include "model/taon_state.h"
 #include "model/time_step.h"
 #include "python_errors.h"
+#include "run/step_loop.h"
 
 namespace tessaline::python {
 
@@ -38,31 +39,33 @@ void CheckStepRoom(const TaonState& taons, std::int64_t steps);
 // Steps between two looks at the signals (Ctrl-C), about a tenth of a second of steps.
 inline constexpr std::int64_t kSignalInterval = 4096;
 
-// Runs `steps` steps, calling after(taons) after each one; to be called with the GIL
-// released and the state locked. A step that faults leaves the state as it was before it
-// and ends the loop with its failure; so does a TessalineError from after(), as a failure of
-// the plot after the step just made. A Ctrl-C ends the loop with KeyboardInterrupt after a
-// whole step.
+// Raises KeyboardInterrupt (or what a signal handler raised) for a signal that came; to be
+// called with the GIL released.
+void CheckSignals();
+
+// Runs `steps` steps with the runner's loop, calling after(taons) after each one; to be
+// called with the GIL released and the state locked. A step that faults leaves the state as
+// it was before it and ends the loop with its failure; so does a TessalineError from after(),
+// as a failure of the plot after the step just made. A Ctrl-C ends the loop with
+// KeyboardInterrupt after a whole step.
 template <class After>
 std::optional<StepFailure> StepLoop(TaonState& taons, std::int64_t steps,
                                     const StepOptions& options, After&& after) {
-  for (std::int64_t done = 0; done < steps; ++done) {
-    if (done % kSignalInterval == kSignalInterval - 1) {
-      py::gil_scoped_acquire acquire;
-      if (PyErr_CheckSignals() != 0) throw py::error_already_set();
-    }
-    try {
-      Step(taons, options);
-    } catch (const TessalineError& error) {
-      return StepFailure{StopPlace::Step, error.what(), taons.StepCount + 1};
-    }
-    try {
-      after(taons);
-    } catch (const TessalineError& error) {
-      return StepFailure{StopPlace::PlotAfterStep, error.what(), taons.StepCount};
-    }
-  }
-  return std::nullopt;
+  std::int64_t done = 0;
+  std::optional<StepFailure> plotFailure;
+  const std::optional<std::string> stepFailure =
+      StepUntil(taons, options, steps, done, [&](std::int64_t stepsDone) {
+        try {
+          after(taons);
+        } catch (const TessalineError& error) {
+          plotFailure = StepFailure{StopPlace::PlotAfterStep, error.what(), taons.StepCount};
+          return false;
+        }
+        if (stepsDone % kSignalInterval == 0) CheckSignals();
+        return true;
+      });
+  if (stepFailure) return StepFailure{StopPlace::Step, *stepFailure, taons.StepCount + 1};
+  return plotFailure;
 }
 
 }  // namespace tessaline::python

@@ -2,8 +2,9 @@
 
 #include <string_view>
 
+#include "bindings.h"
+#include "field/screen_offset.h"
 #include "presets/preset_tables.h"
-#include "pixels/screen_offset.h"
 
 namespace tessaline::python {
 
@@ -112,6 +113,12 @@ std::int64_t CountOf(py::handle count, const char* what) {
   const long long result = PyLong_AsLongLong(value.ptr());
   if (result == -1 && PyErr_Occurred()) throw py::error_already_set();
   return result;
+}
+
+void BindNames(py::module_& module) {
+  module.attr("STRUCTURES") = StructureNames(false);
+  module.attr("PRESETS") = StructureNames(true);
+  module.attr("FORMS") = FormNames();
 }
 
 }  // namespace tessaline::python

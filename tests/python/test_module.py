@@ -1,15 +1,19 @@
-"""The module's face: its names against the type stubs, and its help."""
+"""The package's face: its names against the extension's stubs and its own typed code, and
+its help."""
 
 import ast
 import inspect
+import pickle
 import pydoc
 from pathlib import Path
 
 import pytest
 
 import tessaline
+from tessaline import _tessaline
 
-STUBS = Path(tessaline.__file__).with_name("tessaline.pyi")
+PACKAGE = Path(tessaline.__file__).parent
+STUBS = PACKAGE / "_tessaline.pyi"
 
 
 def stub_tree():
@@ -20,15 +24,44 @@ def public(names):
     return {n for n in names if not n.startswith("_")}
 
 
-def test_the_stubs_lie_beside_the_module_and_name_what_it_has():
+def defined(tree: ast.Module) -> set[str]:
+    """The classes, functions and annotated names that a file defines at its top."""
     names = set()
-    for node in stub_tree().body:
+    for node in tree.body:
         if isinstance(node, (ast.ClassDef, ast.FunctionDef)):
             names.add(node.name)
         elif isinstance(node, ast.AnnAssign):
             names.add(node.target.id)
-    module = {n for n in dir(tessaline) if not inspect.ismodule(getattr(tessaline, n))}
-    assert public(names) == public(module)
+    return names
+
+
+def test_the_package_holds_its_extension_stubs_and_marker():
+    assert PACKAGE.name == "tessaline" and tessaline.__file__.endswith("__init__.py")
+    assert Path(_tessaline.__file__).parent == PACKAGE
+    assert (PACKAGE / "py.typed").is_file()
+
+
+def test_the_stubs_name_what_the_extension_has():
+    extension = {n for n in dir(_tessaline) if not inspect.ismodule(getattr(_tessaline, n))}
+    assert public(defined(stub_tree())) == public(extension)
+    assert "_stop_message" in defined(stub_tree()) and "_stop_message" in extension
+
+
+def test_the_package_gives_the_extensions_names_and_its_own_exceptions_and_no_more():
+    own = public(defined(ast.parse((PACKAGE / "_errors.py").read_text())))
+    names = public(defined(stub_tree())) | own
+    package = {n for n in dir(tessaline) if not inspect.ismodule(getattr(tessaline, n))}
+    assert public(package) == set(tessaline.__all__) == names
+    for name in public(defined(stub_tree())):
+        assert getattr(_tessaline, name) in (getattr(tessaline, name),
+                                             inspect.unwrap(getattr(tessaline, name))), name
+
+
+@pytest.mark.parametrize("name", ["State", "StepError", "PlotError", "FileError", "picture"])
+def test_users_and_pickle_know_the_names_by_the_package(name):
+    value = getattr(tessaline, name)
+    assert value.__module__ == "tessaline"
+    assert pickle.loads(pickle.dumps(value)) is value
 
 
 def stub_signature(node: ast.FunctionDef, bound: bool) -> inspect.Signature:
@@ -81,9 +114,12 @@ def test_the_signatures_of_a_state_are_the_stubs_names_kinds_and_defaults():
 
 def test_the_signatures_of_the_functions_are_the_stubs():
     functions = [n for n in stub_tree().body if isinstance(n, ast.FunctionDef)]
-    assert {n.name for n in functions} == {"picture", "number_to_text", "text_to_number"}
+    assert {n.name for n in functions} == {"picture", "number_to_text", "text_to_number",
+                                           "_stop_message"}
     for node in functions:
-        assert inspect.signature(getattr(tessaline, node.name)) == stub_signature(node, False)
+        assert inspect.signature(getattr(_tessaline, node.name)) == stub_signature(node, False)
+        if not node.name.startswith("_"):
+            assert inspect.signature(getattr(tessaline, node.name)) == stub_signature(node, False)
 
 
 def test_every_public_name_has_a_docstring_and_help_reads_them():

@@ -184,18 +184,35 @@ def test_two_threads_stepping_one_state_take_turns():
     assert state_bytes(shared) == state_bytes(alone)
 
 
-def test_ctrl_c_stops_a_long_step_after_a_whole_step():
-    state = tessaline.State.preset("Sling1")
+def interrupted(go):
+    """Runs go() with a Ctrl-C coming 0.3 seconds after it begins; it must end with it."""
     timer = threading.Timer(0.3, _thread.interrupt_main)
     timer.start()
     try:
         with pytest.raises(KeyboardInterrupt):
-            state.step(10**8)
+            go()
     finally:
         timer.cancel()
+
+
+@pytest.mark.parametrize(
+    "go",
+    [lambda state: state.step(10**8), lambda state: state.run(10**8, every=10**8)],
+    ids=["step", "run"],
+)
+def test_ctrl_c_stops_a_long_step_after_a_whole_step(go):
+    state = tessaline.State.preset("Sling1")
+    interrupted(lambda: go(state))
+    assert state.step_count > 0
     replay = tessaline.State.preset("Sling1")
     replay.step(state.step_count)
     assert state_bytes(state) == state_bytes(replay)
+
+
+def test_ctrl_c_stops_a_long_picture_and_leaves_the_state():
+    state = tessaline.State.preset("Sling1")
+    interrupted(lambda: tessaline.picture(state, 10**8))
+    assert state_bytes(state) == state_bytes(tessaline.State.preset("Sling1"))
 
 
 def test_a_step_lets_other_threads_run_while_it_goes():

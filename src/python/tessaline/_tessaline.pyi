@@ -1,7 +1,10 @@
-"""The seven taons of Tessaline, from Python: the types of the module's names."""
+"""The extension under the package tessaline: the types of the names it defines.
+
+The package gives all but _stop_message under its own name; the exceptions are its own
+classes, in _errors.py."""
 
 import os
-from typing import Any, Literal, SupportsFloat, SupportsIndex, TypeAlias, Union
+from typing import Any, Literal, SupportsFloat, SupportsIndex, TypeAlias, Union, final
 
 import numpy as np
 import numpy.typing as npt
@@ -40,26 +43,7 @@ STRUCTURES: tuple[_StructureName, ...]
 PRESETS: tuple[_PresetName, ...]
 FORMS: tuple[_FormName, ...]
 
-class StepError(ArithmeticError):
-    """A floating-point error stopped a step."""
-
-    message: str
-    step: int
-    def __init__(self, message: str, step: int) -> None: ...
-
-class PlotError(StepError):
-    """The plot of the field failed, in picture, with no step failing."""
-
-    start: bool
-    def __init__(self, message: str, step: int, start: bool = False) -> None: ...
-
-class FileError(OSError):
-    """A taon file could not be read or written."""
-
-    message: str
-    filename: str
-    def __init__(self, message: str, filename: str, text: str | None = None) -> None: ...
-
+@final
 class State:
     """One experiment: the seven taons, the time step and the step count."""
 
@@ -156,3 +140,7 @@ def picture(
 ) -> npt.NDArray[np.uint8]: ...
 def number_to_text(value: _Number, separator: Literal[".", ","] = ".") -> str: ...
 def text_to_number(text: str, separator: Literal[".", ","] = ".") -> np.longdouble: ...
+
+# The text of a stopped run, as tessaline-run prints it: place 0 a step, 1 the plot of the
+# start, 2 a plot after a step.
+def _stop_message(place: int, step: int, message: str) -> str: ...
