@@ -3,15 +3,13 @@
 #include <CLI/CLI.hpp>
 #include <iterator>
 #include <ostream>
-#include <string_view>
 #include <system_error>
 #include <utility>
-#include <vector>
 
 #include "file/same_file.h"
-#include "presets/preset_tables.h"
-#include "pixels/screen_offset.h"
+#include "field/screen_offset.h"
 #include "run/option_checks.h"
+#include "run/start_options.h"
 
 namespace tessaline {
 
@@ -21,7 +19,8 @@ constexpr std::int64_t kScaleCount = static_cast<std::int64_t>(kScaleFactors.siz
 
 // The texts as CLI11 collects them; each is converted once it has passed its check.
 struct ArgumentTexts {
-  std::string preset, file, structure, form, brake, steps, out, trace, every, png, scale;
+  StartTexts start;
+  std::string out, trace, every, png, scale;
   bool show = false, quiet = false;
 };
 
@@ -41,37 +40,7 @@ ParsedArguments ParseRunArguments(int argc, const char* const* argv, std::ostrea
       "the program ends by that signal.");
 
   ArgumentTexts texts;
-  const std::vector<std::string_view> presets = StructureNames(true);
-  const std::vector<std::string_view> structures = StructureNames(false);
-  const std::string presetNames = Joined(presets);
-  const std::string structureNames = Joined(structures);
-  auto* preset = app.add_option("--preset", texts.preset,
-                                "Start from this Structure's preset, as Refresh loads it "
-                                "(time step 0.0005): " +
-                                    presetNames)
-                     ->type_name("NAME")
-                     ->check(NameAmong(presets, "a preset Structure: one of "));
-  auto* file = app.add_option("--file", texts.file,
-                              "Start from this taon file, as Open loads it with a preset "
-                              "Structure selected (A passes through its 15-digit text)")
-                   ->type_name("PATH")
-                   ->check(FileName());
-  auto* structure =
-      app.add_option("--structure", texts.structure,
-                     "The Structure whose rules every step follows: " + structureNames +
-                         " (default: the preset's, otherwise TableOfData)")
-          ->type_name("NAME")
-          ->check(NameAmong(structures, "a Structure: one of "));
-  app.add_option("--form", texts.form, "The form of the law under TableOfData (default E)")
-      ->type_name("E|PE|PES|PESE")
-      ->check(NameAmong(FormNames(), "one of "));
-  app.add_option("--brake", texts.brake,
-                 "The hand-brake button, 1 (Brake-0%) to 5 (Brake-10%) (default 1)")
-      ->type_name("1..5")
-      ->check(WholeNumberFrom(1, kHandBrakeCount));
-  app.add_option("--steps", texts.steps, "The number of steps to run (default 0)")
-      ->type_name("N")
-      ->check(WholeNumberFrom(0, kMostSteps));
+  AddStartOptions(app, texts.start, StepsOption::Optional);
   auto* outOption =
       app.add_option("--out", texts.out, "Write the state reached to this taon file")
           ->type_name("PATH")
@@ -116,9 +85,8 @@ ParsedArguments ParseRunArguments(int argc, const char* const* argv, std::ostrea
     return refuse(std::string(error.what()) + " (see --help)");
   }
 
-  if (preset->count() > 0 && file->count() > 0) {
-    return refuse("--preset and --file cannot both be given: start from a preset or from a file");
-  }
+  RunOptions options;
+  if (const auto refusal = TakeStartOptions(texts.start, options)) return refuse(*refusal);
   if (every->count() > 0 && trace->count() == 0) return refuse("--every needs --trace PATH");
   if (trace->count() > 0 && every->count() == 0) {
     return refuse("--trace needs --every K, a whole number from 1 to " +
@@ -143,26 +111,6 @@ ParsedArguments ParseRunArguments(int argc, const char* const* argv, std::ostrea
     }
   }
 
-  RunOptions options;
-  if (preset->count() > 0) options.preset = StructureNamed(texts.preset);
-  if (file->count() > 0) options.file = texts.file;
-  if (structure->count() > 0) {
-    options.step.structure = *StructureNamed(texts.structure);
-  } else if (options.preset) {
-    options.step.structure = *options.preset;
-  }
-  if (!texts.form.empty()) {
-    options.step.form = *FormNamed(texts.form);
-    if (options.step.structure != Structure::TableOfData) {
-      err << "warning: --form " << texts.form << " has no effect: the Structure "
-          << RuleOf(options.step.structure).name << " sets the law's form itself; only "
-          << "TableOfData takes --form\n";
-    }
-  }
-  if (!texts.brake.empty()) {
-    options.step.brake = static_cast<HandBrake>(*WholeNumber(texts.brake, 1, kHandBrakeCount) - 1);
-  }
-  if (!texts.steps.empty()) options.steps = *WholeNumber(texts.steps, 0, kMostSteps);
   if (outOption->count() > 0) options.out = texts.out;
   options.show = texts.show;
   if (trace->count() > 0) {
@@ -173,6 +121,7 @@ ParsedArguments ParseRunArguments(int argc, const char* const* argv, std::ostrea
   if (scale->count() > 0)
     options.scale = static_cast<int>(*WholeNumber(texts.scale, 1, kScaleCount));
   options.quiet = texts.quiet;
+  WarnAboutStartOptions(texts.start, {options.step.structure}, err);
   return ParsedArguments{std::move(options), kExitSuccess};
 }
 

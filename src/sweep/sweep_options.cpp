@@ -11,8 +11,8 @@
 
 #include "file/same_file.h"
 #include "model/structure.h"
-#include "presets/preset_tables.h"
 #include "run/option_checks.h"
+#include "run/start_options.h"
 #include "sweep/heat_map.h"
 
 namespace tessaline {
@@ -25,8 +25,8 @@ constexpr std::size_t kMostMapCells = 1000;
 
 // The texts as CLI11 collects them; each is converted once it has passed its check.
 struct ArgumentTexts {
-  std::string preset, file, structure, form, brake, steps, samples, seed, jobs, shard, results,
-      keep, map;
+  StartTexts start;
+  std::string samples, seed, jobs, shard, results, keep, map;
   std::vector<std::string> varies, jitters;
   bool resume = false, quiet = false;
 };
@@ -70,6 +70,19 @@ std::optional<std::string> SharedOutput(const NamedPlaces& outputs, std::size_t 
     }
   }
   return std::nullopt;
+}
+
+// The Structures the plan's runs step under: those of a --vary structure, otherwise the base's.
+std::vector<Structure> StructuresOfRuns(const SweepPlan& plan) {
+  for (const Vary& vary : plan.varies) {
+    if (vary.target.knob != Knob::Structure) continue;
+    std::vector<Structure> structures;
+    for (const KnobValue& value : vary.values) {
+      structures.push_back(static_cast<Structure>(value.choice));
+    }
+    return structures;
+  }
+  return {plan.base.step.structure};
 }
 
 ParsedSweepArguments Refused(std::ostream& err, const std::string& message) {
@@ -134,31 +147,8 @@ ParsedSweepArguments ParseSweepArguments(int argc, const char* const* argv, std:
       "Exit status: 0 every run finished (a floating-point error is a run's result), 2 bad "
       "arguments, 3 a file could not be read or written.");
   ArgumentTexts texts;
-  const std::vector<std::string_view> presets = StructureNames(true);
-  const std::vector<std::string_view> structures = StructureNames(false);
   const std::vector<std::string_view> metrics(kMapMetrics.begin(), kMapMetrics.end());
-  auto* preset = app.add_option("--preset", texts.preset,
-                                "Start every run from this Structure's preset: " + Joined(presets))
-                     ->type_name("NAME")
-                     ->check(NameAmong(presets, "a preset Structure: one of "));
-  auto* file = app.add_option("--file", texts.file,
-                              "Start every run from this taon file, as tessaline-run --file does")
-                   ->type_name("PATH");
-  auto* structure = app.add_option("--structure", texts.structure,
-                                   "The Structure whose rules every step follows (default: the "
-                                   "preset's, otherwise TableOfData)")
-                        ->type_name("NAME")
-                        ->check(NameAmong(structures, "a Structure: one of "));
-  app.add_option("--form", texts.form, "The form of the law under TableOfData (default E)")
-      ->type_name("E|PE|PES|PESE")
-      ->check(NameAmong(FormNames(), "one of "));
-  app.add_option("--brake", texts.brake, "The hand-brake button, 1 to 5 (default 1)")
-      ->type_name("1..5")
-      ->check(WholeNumberFrom(1, kHandBrakeCount));
-  app.add_option("--steps", texts.steps, "The steps of every run")
-      ->type_name("N")
-      ->required()
-      ->check(WholeNumberFrom(0, kMostSteps));
+  AddStartOptions(app, texts.start, StepsOption::Required);
   app.add_option("--vary", texts.varies,
                  "Vary NAME (A1..D7, X1..Y7, SpeedX1..SpeedY7, Different, brake, form, "
                  "structure) over a list v1,v2,... or a range from:to:count; repeat for a grid, "
@@ -208,9 +198,9 @@ ParsedSweepArguments ParseSweepArguments(int argc, const char* const* argv, std:
     return Refused(err, std::string(error.what()) + " (see --help)");
   }
 
-  if (preset->count() > 0 && file->count() > 0) {
-    return Refused(err, "--preset and --file cannot both be given: start from a preset or a file");
-  }
+  SweepOptions options;
+  RunOptions& base = options.plan.base;
+  if (const auto refusal = TakeStartOptions(texts.start, base)) return Refused(err, *refusal);
   if (jitter->count() > 0 && samples->count() == 0)
     return Refused(err, "--jitter needs --samples K");
   if (samples->count() > 0 && jitter->count() == 0) {
@@ -222,20 +212,6 @@ ParsedSweepArguments ParseSweepArguments(int argc, const char* const* argv, std:
     return Refused(err, "--resume needs --results OUT.csv, beside which the journal is");
   }
 
-  SweepOptions options;
-  RunOptions& base = options.plan.base;
-  if (preset->count() > 0) base.preset = StructureNamed(texts.preset);
-  if (file->count() > 0) base.file = texts.file;
-  if (structure->count() > 0) {
-    base.step.structure = *StructureNamed(texts.structure);
-  } else if (base.preset) {
-    base.step.structure = *base.preset;
-  }
-  if (!texts.form.empty()) base.step.form = *FormNamed(texts.form);
-  if (!texts.brake.empty()) {
-    base.step.brake = static_cast<HandBrake>(*WholeNumber(texts.brake, 1, kHandBrakeCount) - 1);
-  }
-  base.steps = *WholeNumber(texts.steps, 0, kMostSteps);
   base.quiet = true;
   try {
     if (!texts.samples.empty()) options.plan.samples = *WholeNumber(texts.samples, 1, kMostRuns);
@@ -311,6 +287,7 @@ ParsedSweepArguments ParseSweepArguments(int argc, const char* const* argv, std:
   if (const auto shared = SharedOutput(outputs, outputs.size())) return Refused(err, *shared);
   options.resume = texts.resume;
   options.quiet = texts.quiet;
+  WarnAboutStartOptions(texts.start, StructuresOfRuns(options.plan), err);
   return ParsedSweepArguments{std::move(options), std::nullopt, 0};
 }
 

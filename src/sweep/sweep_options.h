@@ -28,7 +28,8 @@ struct ParsedSweepArguments {
 // every core when that cannot be read: the default of --jobs.
 int UsableCpus();
 
-// Reads the arguments of tessaline-sweep. A bad argument gets one line on err that names it.
+// Reads the arguments of tessaline-sweep. A bad argument gets one line on err that names it;
+// the start options are taken, refused and warned about as tessaline-run does (start_options.h).
 ParsedSweepArguments ParseSweepArguments(int argc, const char* const* argv, std::ostream& out,
                                          std::ostream& err);
 

@@ -16,6 +16,7 @@
 #include <ostream>
 #include <system_error>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "file/file_error.h"
@@ -275,36 +276,62 @@ std::string KeptStatePath(const std::string& folder, std::int64_t run) {
   return folder + "/" + name;
 }
 
-int RunSweep(const SweepOptions& options, const SweepStreams& streams) {
-  const SweepPlan& plan = options.plan;
-  const auto fail = [&](const std::string& message) {
-    streams.err << message << '\n';
-    return kExitFileError;
-  };
-  const auto refuse = [&](const std::string& message) {
-    streams.err << message << '\n';
-    return kExitBadArguments;
-  };
+namespace {
 
+// What stops a sweep before its table is written whole: the exit status and the message
+// said on standard error. Each step below throws it; RunSweep says it, in one place.
+struct SweepStop {
+  int exitStatus;
+  std::string message;
+};
+
+[[noreturn]] void Fail(std::string message) { throw SweepStop{kExitFileError, std::move(message)}; }
+[[noreturn]] void Refuse(std::string message) {
+  throw SweepStop{kExitBadArguments, std::move(message)};
+}
+
+// What every step of a sweep reads: the plan, its base state and the runs of this shard.
+struct SweepFrame {
+  const SweepOptions& options;
   TaonState base;
+  std::int64_t runCount = 0;
+  Shard shard;
+  std::int64_t shardRuns = 0;  // the runs index, index + count, ... below runCount
+  std::string planLine;        // the first line of the journal, and the plan file
+  std::string tableStart;      // the table's lines above its rows
+};
+
+// The table's rows by their place in the shard (run = shard.index + place x shard.count),
+// each empty until its run is done, and how many are done.
+struct SweepRows {
+  std::vector<std::string> rows;
+  std::int64_t done = 0;
+};
+
+// The base state and the plan's counts and lines; refuses a jitter that A's digits hide.
+SweepFrame FrameOf(const SweepOptions& options) {
+  const SweepPlan& plan = options.plan;
+  SweepFrame frame{options, {}, 0, options.shard.value_or(Shard{}), 0, {}, {}};
   try {
-    base = StartState(plan.base, '.');
+    frame.base = StartState(plan.base, '.');
   } catch (const TessalineError& error) {
-    return fail(OptionFailure("--file", plan.base.file.value_or(""), error));
+    Fail(OptionFailure("--file", plan.base.file.value_or(""), error));
   }
-
-  if (const std::optional<std::string> refusal = JitterBelowTheDigitsOfA(plan, base)) {
-    return refuse(*refusal);
+  if (const std::optional<std::string> refusal = JitterBelowTheDigitsOfA(plan, frame.base)) {
+    Refuse(*refusal);
   }
+  frame.runCount = RunCount(plan);
+  const Shard& shard = frame.shard;
+  // Without a sum that could overflow.
+  frame.shardRuns =
+      frame.runCount > shard.index ? (frame.runCount - shard.index - 1) / shard.count + 1 : 0;
+  frame.planLine = ShardLine(PlanFingerprint(plan, frame.base), frame.runCount, shard);
+  frame.tableStart = (options.shard ? frame.planLine : std::string()) + HeaderLine(plan);
+  return frame;
+}
 
-  const std::int64_t runCount = RunCount(plan);
-  const Shard shard = options.shard.value_or(Shard{});
-  // The runs index, index + count, ... below runCount, without a sum that could overflow.
-  const std::int64_t shardRuns =
-      runCount > shard.index ? (runCount - shard.index - 1) / shard.count + 1 : 0;
-  const std::string fingerprint = PlanFingerprint(plan, base);
-
-  // Every place that takes an output is tried before the first run; none is changed by it.
+// Tries every place that takes an output before the first run; none is changed by it.
+void CheckOutputs(const SweepOptions& options) {
   const std::pair<std::string, const std::string*> outputs[] = {
       {"--results", options.results ? &*options.results : nullptr},
       {"--map", options.map ? &options.map->path : nullptr}};
@@ -313,119 +340,140 @@ int RunSweep(const SweepOptions& options, const SweepStreams& streams) {
     try {
       CheckWritable(*path);
     } catch (const TessalineError& error) {
-      return fail(OptionFailure(option, *path, error));
+      Fail(OptionFailure(option, *path, error));
     }
   }
   if (options.keep) {
     try {
       MakeKeepFolder(*options.keep);
     } catch (const TessalineError& error) {
-      return fail(OptionFailure("--keep", *options.keep, error));
+      Fail(OptionFailure("--keep", *options.keep, error));
     }
   }
-  // A FIFO or a device takes the table as standard output does: once, with no journal or
-  // plan file beside it, which would land in its folder (/dev for /dev/stdout).
+}
+
+// Whether the table has a journal and a plan file beside it. A FIFO or a device takes the
+// table as standard output does: once, with neither, which would land in its folder (/dev
+// for /dev/stdout); a resume of it is refused.
+bool IsJournalled(const SweepOptions& options) {
   const bool streamed = options.results && IsStream(*options.results);
   if (streamed && options.resume) {
-    return refuse("--resume needs --results to be a file, beside which the journal is: " +
-                  *options.results + " is a FIFO or a device, written as a stream");
+    Refuse("--resume needs --results to be a file, beside which the journal is: " +
+           *options.results + " is a FIFO or a device, written as a stream");
   }
-  const bool journalled = options.results && !streamed;
+  return options.results && !streamed;
+}
 
-  // The rows, by their place in the shard: run = shard.index + place x shard.count.
-  std::vector<std::string> rows(static_cast<std::size_t>(shardRuns));
-  std::int64_t done = 0;
-  std::optional<Journal> journal;
-  const std::string planLine = ShardLine(fingerprint, runCount, shard);
-  const std::string tableStart = (options.shard ? planLine : std::string()) + HeaderLine(plan);
-  if (journalled) {
-    const std::string& results = *options.results;
-    const std::string path = JournalPath(results);
-    struct stat journalStatus {};
-    // A sweep that finished has no journal left; its table and plan file stand for one.
-    if (options.resume && ::lstat(path.c_str(), &journalStatus) != 0 && errno == ENOENT) {
-      std::string fault;
-      FinishedTable finished = FinishedTable::None;
-      try {
-        finished = ReadFinishedTable(results, planLine, tableStart, plan, base, runCount, shard,
-                                     rows, fault);
-      } catch (const FileError& error) {
-        return fail(OptionFailure("--results", results, error));
-      } catch (const TessalineError& error) {
-        return fail(error.what());
-      }
-      switch (finished) {
-        case FinishedTable::Taken:
-          done = shardRuns;
-          break;
-        case FinishedTable::OtherPlan:
-          return refuse("--resume: the table " + results + " is of another plan or shard (its " +
-                        "plan file " + PlanFilePath(results) +
-                        " says so); start without --resume to replace it");
-        case FinishedTable::NoPlanFile:
-          return refuse("--resume: the table " + results + " has neither a journal nor a plan " +
-                        "file to say it is of this plan; start without --resume to replace it");
-        case FinishedTable::NotWhole:
-          streams.err << "tessaline-sweep: the table " << results << " of this plan is not whole ("
-                      << fault << "); every run is done again\n";
-          break;
-        case FinishedTable::None:
-          break;
-      }
-    }
-    try {
-      if (options.resume) {
-        bool planMatches = true;
-        std::int64_t damaged = 0;
-        journal.emplace(
-            path, planLine,
-            [&](std::string_view line, std::int64_t lineNumber) {
-              std::int64_t run = 0;
-              if (const auto fault = PlanRowFault(plan, base, runCount, shard, line, run)) {
-                if (++damaged <= kDamageLinesShown) {
-                  streams.err << "tessaline-sweep: the journal " << path << " line " << lineNumber
-                              << " is damaged (" << *fault << "); it is dropped and its run "
-                              << "done again\n";
-                }
-                return;
-              }
-              std::string& row = rows[static_cast<std::size_t>(run / shard.count)];
-              if (row.empty()) {
-                row = std::string(line) + '\n';
-                ++done;
-              }
-            },
-            planMatches);
-        if (!planMatches) {
-          return refuse("--resume: the journal " + path +
-                        " is of another plan or shard; start without --resume to replace it");
-        }
-        if (damaged > kDamageLinesShown) {
-          streams.err << "tessaline-sweep: the journal " << path << " has "
-                      << damaged - kDamageLinesShown
-                      << " more damaged lines, dropped; their runs are done again\n";
-        }
-        // Under the journal's lock no other sweep of these outputs runs here.
-        RemoveOwnStaleTemporaries(options, shard);
-      } else {
-        journal.emplace(path, planLine);
-      }
-    } catch (const TessalineError& error) {
-      return fail(BesideFailure(results, "the journal", path, error));
-    }
+// A resume beside no journal: a sweep that finished has none left, and its table and plan
+// file stand for one. Takes every row of a whole table of this plan, says that a damaged one
+// is done again, and refuses a table of another plan or of none that can be known.
+void TakeFinishedTable(const SweepFrame& frame, SweepRows& rows, std::ostream& err) {
+  const std::string& results = *frame.options.results;
+  struct stat journalStatus {};
+  if (::lstat(JournalPath(results).c_str(), &journalStatus) == 0 || errno != ENOENT) return;
+  std::string fault;
+  FinishedTable finished = FinishedTable::None;
+  try {
+    finished = ReadFinishedTable(results, frame.planLine, frame.tableStart, frame.options.plan,
+                                 frame.base, frame.runCount, frame.shard, rows.rows, fault);
+  } catch (const FileError& error) {
+    Fail(OptionFailure("--results", results, error));
+  } catch (const TessalineError& error) {
+    Fail(error.what());
   }
+  switch (finished) {
+    case FinishedTable::Taken:
+      rows.done = frame.shardRuns;
+      break;
+    case FinishedTable::OtherPlan:
+      Refuse("--resume: the table " + results + " is of another plan or shard (its " +
+             "plan file " + PlanFilePath(results) +
+             " says so); start without --resume to replace it");
+    case FinishedTable::NoPlanFile:
+      Refuse("--resume: the table " + results + " has neither a journal nor a plan " +
+             "file to say it is of this plan; start without --resume to replace it");
+    case FinishedTable::NotWhole:
+      err << "tessaline-sweep: the table " << results << " of this plan is not whole (" << fault
+          << "); every run is done again\n";
+      break;
+    case FinishedTable::None:
+      break;
+  }
+}
 
-  std::string sizeText = PlanSizeText(plan, runCount);
+// Opens the journal beside --results and locks it: afresh, or for a resume with the rows it
+// holds taken, its damaged lines said and dropped (their runs done again) and the stale
+// temporary files of this sweep's outputs removed.
+void OpenJournal(const SweepFrame& frame, SweepRows& rows, std::optional<Journal>& journal,
+                 std::ostream& err) {
+  const SweepOptions& options = frame.options;
+  const std::string& results = *options.results;
+  const std::string path = JournalPath(results);
+  try {
+    if (!options.resume) {
+      journal.emplace(path, frame.planLine);
+      return;
+    }
+    bool planMatches = true;
+    std::int64_t damaged = 0;
+    journal.emplace(
+        path, frame.planLine,
+        [&](std::string_view line, std::int64_t lineNumber) {
+          std::int64_t run = 0;
+          if (const auto fault = PlanRowFault(options.plan, frame.base, frame.runCount,
+                                              frame.shard, line, run)) {
+            if (++damaged <= kDamageLinesShown) {
+              err << "tessaline-sweep: the journal " << path << " line " << lineNumber
+                  << " is damaged (" << *fault << "); it is dropped and its run done again\n";
+            }
+            return;
+          }
+          std::string& row = rows.rows[static_cast<std::size_t>(run / frame.shard.count)];
+          if (row.empty()) {
+            row = std::string(line) + '\n';
+            ++rows.done;
+          }
+        },
+        planMatches);
+    if (!planMatches) {
+      Refuse("--resume: the journal " + path +
+             " is of another plan or shard; start without --resume to replace it");
+    }
+    if (damaged > kDamageLinesShown) {
+      err << "tessaline-sweep: the journal " << path << " has " << damaged - kDamageLinesShown
+          << " more damaged lines, dropped; their runs are done again\n";
+    }
+    // Under the journal's lock no other sweep of these outputs runs here.
+    RemoveOwnStaleTemporaries(options, frame.shard);
+  } catch (const TessalineError& error) {
+    Fail(BesideFailure(results, "the journal", path, error));
+  }
+}
+
+// The line said before the first run: the runs of the plan, of the shard, and those done.
+std::string StartLine(const SweepFrame& frame, std::int64_t done) {
+  const SweepOptions& options = frame.options;
+  std::string text = PlanSizeText(options.plan, frame.runCount);
   if (options.shard) {
-    sizeText += "; shard " + std::to_string(shard.index) + "/" + std::to_string(shard.count) +
-                ": " + std::to_string(shardRuns) + " runs";
+    text += "; shard " + std::to_string(frame.shard.index) + "/" +
+            std::to_string(frame.shard.count) + ": " + std::to_string(frame.shardRuns) + " runs";
   }
-  if (options.resume) sizeText += "; " + std::to_string(done) + " already done";
-  streams.err << sizeText << '\n' << std::flush;
+  if (options.resume) text += "; " + std::to_string(done) + " already done";
+  return text;
+}
 
+// Runs what is not done on the workers, journals each batch of finished rows and puts them in
+// place; gives the failure that stopped the sweep, once every worker has ended and what they
+// finished is journalled.
+std::optional<std::string> RunWorkers(const SweepFrame& frame, SweepRows& rows,
+                                      std::optional<Journal>& journal,
+                                      const SweepStreams& streams) {
+  const SweepOptions& options = frame.options;
+  const SweepPlan& plan = options.plan;
+  const Shard& shard = frame.shard;
   std::vector<std::int64_t> pending;
-  for (std::int64_t place = 0; place < shardRuns; ++place) {
-    if (rows[static_cast<std::size_t>(place)].empty()) {
+  for (std::int64_t place = 0; place < frame.shardRuns; ++place) {
+    if (rows.rows[static_cast<std::size_t>(place)].empty()) {
       pending.push_back(shard.index + place * shard.count);
     }
   }
@@ -441,13 +489,13 @@ int RunSweep(const SweepOptions& options, const SweepStreams& streams) {
         RunEnd end;
         bool started = true;
         try {
-          start = StartOfRun(plan, base, finished.run);
+          start = StartOfRun(plan, frame.base, finished.run);
           end = RunSteps(start, plan.base.steps);
         } catch (const TessalineError& error) {
           // A start that cannot be made (a jittered value beyond Extended) is the run's error
           // at step 0, with no state of its own to keep.
-          start = RunStart{base, plan.base.step, {}};
-          end = RunEnd{base, 0, 0, error.what()};
+          start = RunStart{frame.base, plan.base.step, {}};
+          end = RunEnd{frame.base, 0, 0, error.what()};
           started = false;
         }
         if (options.keep && started) {
@@ -468,8 +516,8 @@ int RunSweep(const SweepOptions& options, const SweepStreams& streams) {
     }
   };
   std::optional<std::string> failure;
-  ProgressBar progress(streams.err, shardRuns, streams.terminal && !options.quiet, "runs", 1,
-                       done);
+  ProgressBar progress(streams.err, frame.shardRuns, streams.terminal && !options.quiet, "runs",
+                       1, rows.done);
   const std::size_t workerCount =
       std::min(pending.size(), static_cast<std::size_t>(std::max(1, options.jobs)));
   std::vector<std::thread> workers;
@@ -513,8 +561,8 @@ int RunSweep(const SweepOptions& options, const SweepStreams& streams) {
       }
     }
     for (Finished& finished : batch) {
-      rows[static_cast<std::size_t>(finished.run / shard.count)] = std::move(finished.row);
-      progress.Tick(++done);
+      rows.rows[static_cast<std::size_t>(finished.run / shard.count)] = std::move(finished.row);
+      progress.Tick(++rows.done);
     }
     return count;
   };
@@ -533,66 +581,95 @@ int RunSweep(const SweepOptions& options, const SweepStreams& streams) {
   } catch (const std::bad_alloc&) {
     // What could not be journalled is done again by the resume.
   }
-  progress.Finish(done);
-  if (failure) {
-    streams.err << *failure << '\n';
-    if (journal) streams.err << kKeptHint << '\n';
-    return kExitFileError;
-  }
+  progress.Finish(rows.done);
+  return failure;
+}
 
-  // The table goes out row by row in pieces of about a megabyte, never as a second copy.
+// Writes the table: to --results, or to standard output without it. A journalled table's
+// plan file goes first and comes back after the table, so it never names another plan's
+// table; the journal goes last, so a sweep killed in between resumes from it.
+void WriteTable(const SweepFrame& frame, const std::vector<std::string>& rows,
+                std::optional<Journal>& journal, std::ostream& out) {
+  const SweepOptions& options = frame.options;
+  // Row by row in pieces of about a megabyte, never as a second copy.
   const auto writeTable = [&](const auto& write) {
-    std::string piece = tableStart;
+    std::string piece = frame.tableStart;
     for (const std::string& row : rows) {
       piece += row;
       if (piece.size() >= kTablePiece) write(std::exchange(piece, {}));
     }
     write(piece);
   };
-  if (journalled) {
-    // The plan file goes first and comes back after the table, so it never names another
-    // plan's table; the journal goes last, so a sweep killed in between resumes from it.
+  if (journal) {
     const std::string planFile = PlanFilePath(*options.results);
     try {
-      OutputFile out(*options.results);
-      writeTable([&](const std::string& piece) { out.Write(piece); });
+      OutputFile table(*options.results);
+      writeTable([&](const std::string& piece) { table.Write(piece); });
       if (::unlink(planFile.c_str()) != 0 && errno != ENOENT) ThrowFileError(errno);
-      out.Commit();
+      table.Commit();
     } catch (const TessalineError& error) {
-      return fail(OptionFailure("--results", *options.results, error) + "\n" + kKeptHint);
+      Fail(OptionFailure("--results", *options.results, error) + "\n" + kKeptHint);
     }
     try {
       OutputFile planOut(planFile);
-      planOut.Write(planLine);
+      planOut.Write(frame.planLine);
       planOut.Commit();
     } catch (const TessalineError& error) {
-      return fail(BesideFailure(*options.results, "the plan file", planFile, error) + "\n" +
-                  kKeptHint);
+      Fail(BesideFailure(*options.results, "the plan file", planFile, error) + "\n" + kKeptHint);
     }
     journal->Remove();
   } else if (options.results) {
     try {
-      OutputFile out(*options.results);
-      writeTable([&](const std::string& piece) { out.Write(piece); });
-      out.Commit();
+      OutputFile table(*options.results);
+      writeTable([&](const std::string& piece) { table.Write(piece); });
+      table.Commit();
     } catch (const TessalineError& error) {
-      return fail(OptionFailure("--results", *options.results, error));
+      Fail(OptionFailure("--results", *options.results, error));
     }
   } else {
-    writeTable([&](const std::string& piece) { streams.out << piece; });
-    streams.out << std::flush;
+    writeTable([&](const std::string& piece) { out << piece; });
+    out << std::flush;
   }
+}
 
-  if (options.map) {
-    std::vector<std::string> lines;
-    for (const std::string& row : rows) lines.push_back(row.substr(0, row.size() - 1));
-    try {
-      WriteHeatMap(TableColumns(plan), lines, options.map->metric, options.map->path);
-    } catch (const TessalineError& error) {
-      return fail(OptionFailure("--map", options.map->path, error));
-    }
+// Draws --map's metric of the finished table.
+void WriteMap(const SweepFrame& frame, const std::vector<std::string>& rows) {
+  const MapRequest& map = *frame.options.map;
+  std::vector<std::string> lines;
+  for (const std::string& row : rows) lines.push_back(row.substr(0, row.size() - 1));
+  try {
+    WriteHeatMap(TableColumns(frame.options.plan), lines, map.metric, map.path);
+  } catch (const TessalineError& error) {
+    Fail(OptionFailure("--map", map.path, error));
   }
-  return kExitSuccess;
+}
+
+}  // namespace
+
+int RunSweep(const SweepOptions& options, const SweepStreams& streams) {
+  try {
+    const SweepFrame frame = FrameOf(options);
+    CheckOutputs(options);
+    const bool journalled = IsJournalled(options);
+    SweepRows rows{std::vector<std::string>(static_cast<std::size_t>(frame.shardRuns)), 0};
+    std::optional<Journal> journal;
+    if (journalled) {
+      if (options.resume) TakeFinishedTable(frame, rows, streams.err);
+      OpenJournal(frame, rows, journal, streams.err);
+    }
+    streams.err << StartLine(frame, rows.done) << '\n' << std::flush;
+    if (const std::optional<std::string> failure = RunWorkers(frame, rows, journal, streams)) {
+      streams.err << *failure << '\n';
+      if (journal) streams.err << kKeptHint << '\n';
+      return kExitFileError;
+    }
+    WriteTable(frame, rows.rows, journal, streams.out);
+    if (options.map) WriteMap(frame, rows.rows);
+    return kExitSuccess;
+  } catch (const SweepStop& stop) {
+    streams.err << stop.message << '\n';
+    return stop.exitStatus;
+  }
 }
 
 }  // namespace tessaline

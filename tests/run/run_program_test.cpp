@@ -14,12 +14,11 @@
 #include <utility>
 #include <vector>
 
+#include "field/screen_offset.h"
 #include "file/taon_file.h"
 #include "model/time_step.h"
 #include "presets/preset_tables.h"
 #include "run_support.h"
-#include "view/field_plot.h"
-#include "pixels/screen_offset.h"
 
 namespace tessaline {
 namespace {
@@ -246,8 +245,8 @@ TEST(RunProgram, ShowPrintsTheTableInTheLocalesNotation) {
   }
 }
 
-// The picture needs Qt, which switches the C library to the user's locale; the trace and
-// the table must not follow the C library there.
+// The runner reads the user's locale for --show's separator; the trace must keep its point
+// whatever the C library's locale is, and the picture must be drawn all the same.
 TEST(RunProgram, TraceKeepsPointNotationUnderACommaLocale) {
   if (!HaveCommaLocale())
     GTEST_SKIP() << "localedef did not make the comma locale in " TESSALINE_TEST_LOCPATH;

@@ -575,7 +575,7 @@ TEST(SweepProgram, AnEmptyPathOrARangeToTheLargestValueIsAMessageNeverACrash) {
       {With(grid, {"--results", ""}), 3, "--results '': Invalid filename"},
       {With(grid, {"--keep", ""}), 3, "--keep '': Invalid filename"},
       {With(grid, {"--vary", "B1=1,2", "--vary", "C1=1,2", "--map", "drift="}), 2, "--map"},
-      {{"--steps", "2", "--file", ""}, 3, "--file '': Invalid filename"},
+      {{"--steps", "2", "--file", ""}, 2, "--file: '' is not a file name"},
       {{"merge", "", shard}, 3, "merge: '': Invalid filename"},
       {{"merge", folder.Path("out.csv"), ""}, 3, "merge: '': Invalid filename"},
       {{"merge", folder.Path("out.csv"), shard, "--map", "drift="}, 2, "--map"},

@@ -1,0 +1,236 @@
+// The start options (--preset or --file, --structure, --form, --brake, --steps) through the
+// real tessaline-run and the real tessaline-sweep: each command line is taken by both or
+// refused by both, in the same words, with the same warnings, and a taken one starts the
+// same run.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "file/taon_file.h"
+#include "model/structure.h"
+#include "presets/preset_tables.h"
+#include "run_support.h"
+#include "state_bytes.h"
+
+namespace tessaline {
+namespace {
+
+using testing::ContentOf;
+using testing::Hex;
+using testing::ProgramResult;
+using testing::RunProgram;
+using testing::RunProgramAt;
+using testing::ScratchFolder;
+using Arguments = std::vector<std::string>;
+
+Arguments With(Arguments arguments, const Arguments& more) {
+  arguments.insert(arguments.end(), more.begin(), more.end());
+  return arguments;
+}
+
+// "@/" in a text stands for the scratch folder.
+Arguments InFolder(Arguments texts, const ScratchFolder& folder) {
+  for (std::string& text : texts) {
+    for (std::size_t at; (at = text.find("@/")) != std::string::npos;) {
+      text.replace(at, 2, folder.Path(""));
+    }
+  }
+  return texts;
+}
+
+// The folder's inputs: a taon file of the Rocket preset with taon 2 set moving, and a folder
+// where a file is expected.
+void MakeInputs(const ScratchFolder& folder) {
+  TaonState state;
+  LoadPresetIntoState(*PresetFor(Structure::Rocket), state);
+  TaonRecord record = RecordOfState(state);
+  record.Set(RecordRow::SpeedY, 1, Extended(0.25L));
+  WriteTaonFile(folder.Path("start.tess"), record);
+  std::filesystem::create_directory(folder.Path("folder"));
+}
+
+enum class Outcome { Taken, Warned, Refused, Unreadable };
+
+struct Case {
+  const char* name;
+  Arguments arguments;  // the start options; "@/" is the scratch folder
+  Outcome outcome;
+  std::vector<std::string> named;  // what the one line on standard error must name
+};
+
+const Case kCases[] = {
+    {"the start-up state", {"--steps", "3"}, Outcome::Taken, {}},
+    {"no step at all", {"--steps", "0"}, Outcome::Taken, {}},
+    {"a preset", {"--preset", "Rocket", "--steps", "20"}, Outcome::Taken, {}},
+    {"a preset under TableOfData with a form and a brake",
+     {"--preset", "Sling1", "--structure", "TableOfData", "--form", "PES", "--brake", "3",
+      "--steps", "20"},
+     Outcome::Taken,
+     {}},
+    {"a form of the start-up state, which runs under TableOfData",
+     {"--form", "PE", "--steps", "5"},
+     Outcome::Taken,
+     {}},
+    {"a file under a Structure", {"--file", "@/start.tess", "--structure", "Rocket", "--steps", "10"},
+     Outcome::Taken, {}},
+    {"a form under a preset's Structure",
+     {"--preset", "Rocket", "--form", "PESE", "--steps", "5"},
+     Outcome::Warned,
+     {"--form PESE", "Rocket", "TableOfData"}},
+    {"a form under a Structure given",
+     {"--structure", "Sling1", "--form", "PE", "--steps", "5"},
+     Outcome::Warned,
+     {"--form PE", "Sling1", "TableOfData"}},
+    {"the default form under a file's Structure",
+     {"--file", "@/start.tess", "--structure", "NoSwifter", "--form", "E", "--steps", "5"},
+     Outcome::Warned,
+     {"--form E", "NoSwifter", "TableOfData"}},
+    {"a preset without one",
+     {"--preset", "TableOfData", "--steps", "1"},
+     Outcome::Refused,
+     {"--preset", "'TableOfData'", "Rocket", "NoSwifter"}},
+    {"an empty preset", {"--preset", "", "--steps", "1"}, Outcome::Refused, {"--preset", "''"}},
+    {"a preset left out", {"--steps", "1", "--preset"}, Outcome::Refused, {"--preset"}},
+    {"a Structure misspelt",
+     {"--structure", "Rockt", "--steps", "1"},
+     Outcome::Refused,
+     {"--structure", "'Rockt'", "TableOfData", "BaronMandHorse"}},
+    {"a form in lower case",
+     {"--form", "pe", "--steps", "1"},
+     Outcome::Refused,
+     {"--form", "'pe'", "E, PE, PES, PESE"}},
+    {"brake 0", {"--brake", "0", "--steps", "1"}, Outcome::Refused, {"--brake", "'0'", "1 to 5"}},
+    {"brake 6", {"--brake", "6", "--steps", "1"}, Outcome::Refused, {"--brake", "'6'", "1 to 5"}},
+    {"brake 2.5", {"--brake", "2.5", "--steps", "1"}, Outcome::Refused, {"--brake", "'2.5'"}},
+    {"steps below 0", {"--steps", "-1"}, Outcome::Refused, {"--steps", "0 to 9223372036854775807"}},
+    {"steps beyond 2^63 - 1",
+     {"--steps", "9223372036854775808"},
+     Outcome::Refused,
+     {"--steps", "0 to 9223372036854775807"}},
+    {"steps in exponent form", {"--steps", "1e3"}, Outcome::Refused, {"--steps", "'1e3'"}},
+    {"a preset and a file",
+     {"--preset", "Rocket", "--file", "@/start.tess", "--steps", "1"},
+     Outcome::Refused,
+     {"--preset and --file cannot both be given: start from a preset or from a file"}},
+    {"an empty file name", {"--file", "", "--steps", "1"}, Outcome::Refused,
+     {"--file: '' is not a file name"}},
+    {"a file that is not there",
+     {"--file", "@/none.tess", "--steps", "1"},
+     Outcome::Unreadable,
+     {"--file @/none.tess"}},
+    {"a folder for a file",
+     {"--file", "@/folder", "--steps", "1"},
+     Outcome::Unreadable,
+     {"--file @/folder is a folder"}},
+};
+
+int ExitStatusOf(Outcome outcome) {
+  switch (outcome) {
+    case Outcome::Refused:
+      return 2;
+    case Outcome::Unreadable:
+      return 3;
+    case Outcome::Taken:
+    case Outcome::Warned:
+      break;
+  }
+  return 0;
+}
+
+TEST(StartOptions, BothProgramsTakeRefuseAndWarnAlikeAndStartTheSameRun) {
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    ScratchFolder folder;
+    MakeInputs(folder);
+    const Arguments start = InFolder(c.arguments, folder);
+    // Each program's own options go first, so that a start option left without its value is
+    // the last word of both command lines.
+    const ProgramResult run = RunProgram(With({"--out", folder.Path("end.tess")}, start));
+    const ProgramResult sweep = RunProgramAt(
+        TESSALINE_SWEEP_PATH, With({"--keep", folder.Path("kept"), "--jobs", "1"}, start));
+
+    const int exitStatus = ExitStatusOf(c.outcome);
+    EXPECT_EQ(run.exitStatus, exitStatus) << run.err;
+    EXPECT_EQ(sweep.exitStatus, exitStatus) << sweep.err;
+    EXPECT_EQ(run.out, "");
+    if (c.outcome == Outcome::Taken) {
+      EXPECT_EQ(run.err, "");
+    } else {
+      EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+      if (c.outcome == Outcome::Warned) {
+        EXPECT_EQ(run.err.rfind("warning: ", 0), 0u) << run.err;
+      }
+      for (const std::string& name : InFolder(c.named, folder)) {
+        EXPECT_NE(run.err.find(name), std::string::npos) << name << " in " << run.err;
+      }
+    }
+
+    // The sweep says what the runner says, word for word; a sweep that goes on then gives the
+    // size of its plan of one run.
+    const std::string planLine = exitStatus == 0 ? "tessaline-sweep: 1 run\n" : "";
+    EXPECT_EQ(sweep.err, run.err + planLine);
+    if (exitStatus != 0) {
+      EXPECT_EQ(sweep.out, "");
+      EXPECT_FALSE(std::filesystem::exists(folder.Path("end.tess")));
+      EXPECT_FALSE(std::filesystem::exists(folder.Path("kept")));
+      continue;
+    }
+    // The same options are the same run: the sweep's one kept state is the runner's, bit for
+    // bit.
+    EXPECT_EQ(Hex(ContentOf(folder.Path("kept/run-000000.tess"))),
+              Hex(ContentOf(folder.Path("end.tess"))));
+  }
+}
+
+// A sweep of Structures warns only when --form is lost on every run.
+TEST(StartOptions, ASweepOfStructuresWarnsWhenNoneTakesTheForm) {
+  struct SweepCase {
+    const char* structures;  // the values of --vary structure
+    const char* warning;     // what standard error says first, or nothing
+  };
+  const SweepCase cases[] = {
+      {"Rocket,Sling1",
+       "warning: --form PE has no effect: the Structures Rocket, Sling1 set the law's form "
+       "themselves; only TableOfData takes --form\n"},
+      {"Rocket",
+       "warning: --form PE has no effect: the Structure Rocket sets the law's form itself; only "
+       "TableOfData takes --form\n"},
+      {"Rocket,TableOfData", ""},
+  };
+  for (const SweepCase& c : cases) {
+    SCOPED_TRACE(c.structures);
+    // The base's Structure is TableOfData: only the varied ones step the runs.
+    const ProgramResult sweep = RunProgramAt(
+        TESSALINE_SWEEP_PATH, {"--form", "PE", "--steps", "2", "--vary",
+                               std::string("structure=") + c.structures});
+    EXPECT_EQ(sweep.exitStatus, 0) << sweep.err;
+    EXPECT_EQ(sweep.err.substr(0, sweep.err.find("tessaline-sweep: ")), c.warning);
+  }
+}
+
+// The help of both programs describes the start options in the same words; only --steps,
+// which a sweep must give, is said otherwise.
+TEST(StartOptions, BothHelpsDescribeThemInTheSameWords) {
+  const ProgramResult run = RunProgram({"--help"});
+  const ProgramResult sweep = RunProgramAt(TESSALINE_SWEEP_PATH, {"--help"});
+  ASSERT_EQ(run.exitStatus, 0);
+  ASSERT_EQ(sweep.exitStatus, 0);
+  const auto lineOf = [](const std::string& help, const std::string& option) {
+    const std::size_t at = help.find("  " + option + " ");
+    if (at == std::string::npos) return std::string();
+    return help.substr(at, help.find('\n', at) - at);
+  };
+  for (const char* option : {"--preset", "--file", "--structure", "--form", "--brake"}) {
+    SCOPED_TRACE(option);
+    const std::string line = lineOf(run.out, option);
+    EXPECT_NE(line, "") << run.out;
+    EXPECT_EQ(lineOf(sweep.out, option), line);
+  }
+}
+
+}  // namespace
+}  // namespace tessaline
