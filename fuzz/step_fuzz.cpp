@@ -20,7 +20,7 @@
 #include "model/taon_state.h"
 #include "model/time_step.h"
 #include "state_bytes.h"
-#include "pixels/screen_offset.h"
+#include "field/screen_offset.h"
 
 namespace {
 

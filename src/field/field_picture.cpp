@@ -3,7 +3,7 @@
 #include <cstddef>
 
 #include "field/field_plot.h"
-#include "pixels/screen_offset.h"
+#include "field/screen_offset.h"
 
 namespace tessaline {
 

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "pixels/screen_offset.h"
+#include "field/screen_offset.h"
 
 namespace tessaline {
 

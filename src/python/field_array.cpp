@@ -1,9 +1,8 @@
 #include "field_array.h"
 
-#include <QImage>
-#include <cstring>
-
-#include "run/field_picture.h"
+#include "field/colours.h"
+#include "field/field_buffer.h"
+#include "field/field_picture.h"
 
 namespace tessaline::python {
 
@@ -11,14 +10,12 @@ namespace {
 
 constexpr py::ssize_t kChannels = 3;
 
-void CopyPixels(const QImage& image, std::uint8_t* out) {
-  for (int y = 0; y < image.height(); ++y) {
-    const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
-    for (int x = 0; x < image.width(); ++x) {
-      *out++ = static_cast<std::uint8_t>(qRed(line[x]));
-      *out++ = static_cast<std::uint8_t>(qGreen(line[x]));
-      *out++ = static_cast<std::uint8_t>(qBlue(line[x]));
-    }
+void CopyPixels(const FieldBuffer& field, std::uint8_t* out) {
+  const Rgb* pixel = field.data();
+  for (int k = 0; k < FieldBuffer::kWidth * FieldBuffer::kHeight; ++k, ++pixel) {
+    *out++ = static_cast<std::uint8_t>(RedOf(*pixel));
+    *out++ = static_cast<std::uint8_t>(GreenOf(*pixel));
+    *out++ = static_cast<std::uint8_t>(BlueOf(*pixel));
   }
 }
 
@@ -28,7 +25,7 @@ py::array FieldArray(PythonState& state, std::int64_t steps, int scaleButton,
                      const StepOptions& options) {
   if (steps < 0) throw py::value_error("steps must be 0 or more");
   py::array_t<std::uint8_t> pixels(
-      {py::ssize_t{FieldImage::kHeight}, py::ssize_t{FieldImage::kWidth}, kChannels});
+      {py::ssize_t{FieldBuffer::kHeight}, py::ssize_t{FieldBuffer::kWidth}, kChannels});
   std::uint8_t* out = pixels.mutable_data();
 
   std::optional<StepFailure> failure;
@@ -49,7 +46,7 @@ py::array FieldArray(PythonState& state, std::int64_t steps, int scaleButton,
     }
     if (!failure)
       failure = StepLoop(taons, steps, options, [&](TaonState& after) { picture.Plot(after); });
-    if (!failure) CopyPixels(picture.image(), out);
+    if (!failure) CopyPixels(picture.buffer(), out);
   }
   if (failure) RaiseStepError(*failure);
   return pixels;

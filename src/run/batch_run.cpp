@@ -5,6 +5,7 @@
 #include <ostream>
 #include <string>
 
+#include "field/field_picture.h"
 #include "file/file_error.h"
 #include "file/output_file.h"
 #include "file/taon_file.h"
@@ -13,7 +14,6 @@
 #include "numeric/fp_check.h"
 #include "model/time_step.h"
 #include "presets/preset_tables.h"
-#include "run/field_picture.h"
 #include "run/progress_bar.h"
 #include "run/show_table.h"
 #include "run/step_loop.h"

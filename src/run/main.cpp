@@ -10,7 +10,7 @@
 
 #include "run/batch_run.h"
 #include "run/run_options.h"
-#include "view/decimal_separator.h"
+#include "text/locale_separator.h"
 
 namespace {
 

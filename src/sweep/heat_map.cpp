@@ -1,17 +1,15 @@
 #include "sweep/heat_map.h"
 
-#include <QFont>
-#include <QFontMetrics>
-#include <QPainter>
-#include <QString>
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <map>
+#include <cstdio>
 
+#include "field/canvas.h"
+#include "field/png_image.h"
+#include "field/text_pen.h"
 #include "file/output_file.h"
 #include "numeric/error.h"
-#include "run/field_picture.h"
 #include "sweep/sweep_table.h"
 #include "text/number_text.h"
 
@@ -20,7 +18,7 @@ namespace tessaline {
 namespace {
 
 // viridis at k/9, k = 0 to 9 (van der Walt and Smith's colour map for matplotlib).
-constexpr std::array<QRgb, 10> kViridis{
+constexpr std::array<Rgb, 10> kViridis{
     0xFF440154, 0xFF482878, 0xFF3E4A89, 0xFF31688E, 0xFF26828E,
     0xFF1F9E89, 0xFF35B779, 0xFF6DCD59, 0xFFB4DE2C, 0xFFFDE725,
 };
@@ -34,6 +32,9 @@ constexpr int kRightMargin = 100;  // beyond the colour bar, for its numbers
 constexpr int kBottomMargin = 80;
 constexpr int kLegendWidth = 20;
 constexpr int kLegendGap = 20;
+constexpr int kTextBoxHeight = 18;  // one line of 12-pixel text with room above and below
+constexpr int kTextGap = 6;         // between a label and what it labels
+constexpr int kErrorKeySize = 14;
 
 std::size_t IndexOf(std::vector<std::string>& values, const std::string& value) {
   const auto at = std::find(values.begin(), values.end(), value);
@@ -48,18 +49,25 @@ std::size_t ColumnNamed(const std::vector<std::string>& columns, const std::stri
   return static_cast<std::size_t>(at - columns.begin());
 }
 
-QString LegendNumber(double value) { return QString::number(value, 'g', 6); }
+std::string LegendNumber(double value) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.6g", value);
+  return text;
+}
 
 // A value as given, or in six digits when the given text is too long for an axis.
-QString AxisLabel(const std::string& text) {
+std::string AxisLabel(const std::string& text) {
   constexpr std::size_t kLongest = 10;
-  if (text.size() <= kLongest) return QString::fromStdString(text);
+  if (text.size() <= kLongest) return text;
   try {
     return LegendNumber(static_cast<double>(TextToNumber(text, '.')));
   } catch (const TessalineError&) {
-    return QString::fromStdString(text.substr(0, kLongest));
+    return text.substr(0, kLongest);
   }
 }
+
+int Right(const PixelRect& r) { return r.x + r.width; }    // the first column past it
+int Bottom(const PixelRect& r) { return r.y + r.height; }  // the first row below it
 
 // Every so many labels, so that neighbours do not overlap.
 int LabelStride(int cellSize, int labelSize) {
@@ -102,40 +110,84 @@ HeatMap HeatMapOfTable(const std::vector<std::string>& columns,
   return map;
 }
 
-QRect HeatMapLayout::CellRect(int row, int column, int rows) const {
+PixelRect HeatMapLayout::CellRect(int row, int column, int rows) const {
   // The first row at the bottom, so that values grow upwards.
-  return QRect(grid.left() + column * cellSize, grid.top() + (rows - 1 - row) * cellSize, cellSize,
-               cellSize);
+  return {grid.x + column * cellSize, grid.y + (rows - 1 - row) * cellSize, cellSize, cellSize};
+}
+
+PixelRect HeatMapLayout::TitleBox() const { return {0, 8, width, kTextBoxHeight}; }
+
+PixelRect HeatMapLayout::ColumnLabelBox(int column, int stride) const {
+  const int centre = grid.x + column * cellSize + cellSize / 2;
+  const int boxWidth = stride * cellSize;
+  return {centre - boxWidth / 2, Bottom(grid) + 3, boxWidth, kTextBoxHeight};
+}
+
+PixelRect HeatMapLayout::RowLabelBox(int row, int rows) const {
+  const PixelRect cell = CellRect(row, 0, rows);
+  return {0, cell.y + cell.height / 2 - kTextBoxHeight / 2, grid.x - kTextGap, kTextBoxHeight};
+}
+
+PixelRect HeatMapLayout::ColumnNameBox() const {
+  // Centred under the grid, as wide as the room beside the colour bar allows.
+  const int centre = grid.x + grid.width / 2;
+  const int half = std::min(centre, legend.x - centre);
+  return {centre - half, Bottom(grid) + 3 + kTextBoxHeight, 2 * half, kTextBoxHeight};
+}
+
+PixelRect HeatMapLayout::RowNameBox() const {
+  const int centre = grid.y + grid.height / 2;
+  return {4, centre - legend.height / 2, 20, legend.height};
+}
+
+PixelRect HeatMapLayout::LegendLabelBox(int y) const {
+  const int left = Right(legend) + kTextGap - 1;
+  return {left, y - kTextBoxHeight / 2, width - left, kTextBoxHeight};
+}
+
+PixelRect HeatMapLayout::ErrorLabelBox() const {
+  const int left = Right(errorKey) + kTextGap - 1;
+  return {left, errorKey.y, width - left, kTextBoxHeight};
 }
 
 HeatMapLayout LayoutOf(int rows, int columns) {
   HeatMapLayout layout;
   layout.cellSize =
       std::clamp(kGridTarget / std::max({rows, columns, 1}), kSmallestCell, kLargestCell);
-  layout.grid = QRect(kLeftMargin, kTopMargin, columns * layout.cellSize, rows * layout.cellSize);
-  const int legendHeight = std::max(layout.grid.height(), 120);
-  layout.legend =
-      QRect(layout.grid.right() + 1 + kLegendGap, kTopMargin, kLegendWidth, legendHeight);
-  layout.size =
-      QSize(layout.legend.right() + 1 + kRightMargin, kTopMargin + legendHeight + kBottomMargin);
+  layout.grid = {kLeftMargin, kTopMargin, columns * layout.cellSize, rows * layout.cellSize};
+  const int legendHeight = std::max(layout.grid.height, 120);
+  layout.legend = {Right(layout.grid) + kLegendGap, kTopMargin, kLegendWidth, legendHeight};
+  layout.width = Right(layout.legend) + kRightMargin;
+  layout.height = kTopMargin + legendHeight + kBottomMargin;
+  layout.errorKey = {layout.legend.x, Bottom(layout.legend) + 11, kErrorKeySize, kErrorKeySize};
   return layout;
 }
 
-QColor ScaleColour(double fraction) {
+Rgb ScaleColour(double fraction) {
   const double at = std::clamp(fraction, 0.0, 1.0) * (kViridis.size() - 1);
   const auto low = std::min(static_cast<std::size_t>(at), kViridis.size() - 2);
   const double t = at - static_cast<double>(low);
-  const QColor a(kViridis[low]), b(kViridis[low + 1]);
+  const Rgb a = kViridis[low], b = kViridis[low + 1];
   const auto mix = [t](int x, int y) { return static_cast<int>(std::lround(x + (y - x) * t)); };
-  return QColor(mix(a.red(), b.red()), mix(a.green(), b.green()), mix(a.blue(), b.blue()));
+  return RgbOf(mix(RedOf(a), RedOf(b)), mix(GreenOf(a), GreenOf(b)), mix(BlueOf(a), BlueOf(b)));
 }
 
-QImage DrawHeatMap(const HeatMap& map) {
+namespace {
+
+// A cross from corner to corner of the rectangle, corners included.
+void DrawCross(Image& image, PixelRect r, int penWidth) {
+  const int right = r.x + r.width - 1, bottom = r.y + r.height - 1;
+  DrawLine(image, {r.x, r.y}, {right, bottom}, penWidth, kBlack);
+  DrawLine(image, {right, r.y}, {r.x, bottom}, penWidth, kBlack);
+}
+
+}  // namespace
+
+Image DrawHeatMap(const HeatMap& map) {
   const int rows = static_cast<int>(map.rowValues.size());
   const int columns = static_cast<int>(map.columnValues.size());
   const HeatMapLayout layout = LayoutOf(rows, columns);
-  QImage image(layout.size, QImage::Format_RGB32);
-  image.fill(Qt::white);
+  Image image = FilledImage(layout.width, layout.height, kWhite);
 
   double low = INFINITY, high = -INFINITY;
   for (const HeatMapCell& cell : map.cells) {
@@ -148,89 +200,68 @@ QImage DrawHeatMap(const HeatMap& map) {
     return high > low ? (value - low) / (high - low) : 0.0;
   };
 
-  QPainter painter(&image);
-  QFont font("Liberation Sans");
-  font.setPixelSize(12);
-  painter.setFont(font);
-  const QFontMetrics metrics(font);
-
   for (int row = 0; row < rows; ++row) {
     for (int column = 0; column < columns; ++column) {
       const HeatMapCell& cell = map.cells[static_cast<std::size_t>(row * columns + column)];
-      const QRect rect = layout.CellRect(row, column, rows);
-      QColor colour = cell.error ? QColor(kErrorGrey) : QColor(kNoValueGrey);
+      const PixelRect rect = layout.CellRect(row, column, rows);
+      Rgb colour = cell.error ? kErrorGrey : kNoValueGrey;
       if (cell.value) colour = ScaleColour(fractionOf(*cell.value));
-      painter.fillRect(rect, colour);
+      FillRect(image, rect, colour);
       if (cell.error) {
         // A cross inset from the corners: seen in any print, not only in colour.
-        painter.setPen(QPen(Qt::black, std::max(1, layout.cellSize / 12)));
-        const QRect mark = rect.adjusted(rect.width() / 4, rect.height() / 4, -rect.width() / 4,
-                                         -rect.height() / 4);
-        painter.drawLine(mark.topLeft(), mark.bottomRight());
-        painter.drawLine(mark.topRight(), mark.bottomLeft());
+        const int inset = rect.width / 4;
+        DrawCross(image, {rect.x + inset, rect.y + inset, rect.width - 2 * inset,
+                          rect.height - 2 * inset},
+                  std::max(1, layout.cellSize / 12));
       }
     }
   }
 
-  painter.setPen(Qt::black);
+  const TextPen pen(DefaultFontPath(), 12);
   int widest = 0;
   for (const std::string& value : map.columnValues) {
-    widest = std::max(widest, metrics.horizontalAdvance(AxisLabel(value)));
+    widest = std::max(widest, pen.Advance(AxisLabel(value)));
   }
-  const int columnStride = LabelStride(layout.cellSize, widest + 6);
+  const int columnStride = LabelStride(layout.cellSize, widest + kTextGap);
   for (int column = 0; column < columns; column += columnStride) {
-    const QRect rect = layout.CellRect(0, column, rows);
-    const QString text = AxisLabel(map.columnValues[static_cast<std::size_t>(column)]);
-    const int width = metrics.horizontalAdvance(text);
-    painter.drawText(rect.center().x() - width / 2, layout.grid.bottom() + 4 + metrics.ascent(),
-                     text);
+    pen.DrawInBox(image, layout.ColumnLabelBox(column, columnStride), HorizontalAlign::Centre,
+                  VerticalAlign::Top, AxisLabel(map.columnValues[static_cast<std::size_t>(column)]),
+                  kBlack);
   }
-  const int rowStride = LabelStride(layout.cellSize, metrics.height());
+  const int rowStride = LabelStride(layout.cellSize, pen.Height());
   for (int row = 0; row < rows; row += rowStride) {
-    const QRect rect = layout.CellRect(row, 0, rows);
-    const QString text = AxisLabel(map.rowValues[static_cast<std::size_t>(row)]);
-    painter.drawText(QRect(0, rect.top(), layout.grid.left() - 6, rect.height()),
-                     Qt::AlignRight | Qt::AlignVCenter, text);
+    pen.DrawInBox(image, layout.RowLabelBox(row, rows), HorizontalAlign::Right,
+                  VerticalAlign::Centre, AxisLabel(map.rowValues[static_cast<std::size_t>(row)]),
+                  kBlack);
   }
-  painter.drawText(QRect(layout.grid.left(), layout.grid.bottom() + 8 + metrics.height(),
-                         layout.grid.width(), metrics.height() + 4),
-                   Qt::AlignHCenter, QString::fromStdString(map.columnName));
-  painter.save();
-  painter.translate(14, layout.grid.center().y());
-  painter.rotate(-90);
-  painter.drawText(QRect(-layout.grid.height() / 2, -10, layout.grid.height(), 20), Qt::AlignCenter,
-                   QString::fromStdString(map.rowName));
-  painter.restore();
-  painter.drawText(
-      QRect(0, 8, layout.size.width(), metrics.height() + 4), Qt::AlignHCenter,
-      QString::fromStdString(map.metric + " over " + map.rowName + " and " + map.columnName));
+  pen.DrawInBox(image, layout.ColumnNameBox(), HorizontalAlign::Centre, VerticalAlign::Top,
+                map.columnName, kBlack);
+  pen.DrawUpwardInBox(image, layout.RowNameBox(), HorizontalAlign::Centre,
+                      VerticalAlign::Centre, map.rowName, kBlack);
+  pen.DrawInBox(image, layout.TitleBox(), HorizontalAlign::Centre, VerticalAlign::Top,
+                map.metric + " over " + map.rowName + " and " + map.columnName, kBlack);
 
-  for (int y = 0; y < layout.legend.height(); ++y) {
-    const double fraction = 1.0 - static_cast<double>(y) / std::max(1, layout.legend.height() - 1);
-    painter.fillRect(layout.legend.left(), layout.legend.top() + y, layout.legend.width(), 1,
-                     ScaleColour(fraction));
+  const PixelRect& legend = layout.legend;
+  for (int y = 0; y < legend.height; ++y) {
+    const double fraction = 1.0 - static_cast<double>(y) / std::max(1, legend.height - 1);
+    FillRect(image, {legend.x, legend.y + y, legend.width, 1}, ScaleColour(fraction));
   }
-  painter.setPen(Qt::black);
-  painter.drawRect(layout.legend.adjusted(0, 0, -1, -1));
-  const int labelLeft = layout.legend.right() + 6;
+  DrawRectOutline(image, legend, kBlack);
   if (anyValue) {
     for (int tick = 0; tick <= 4; ++tick) {
       const double fraction = tick / 4.0;
-      const int y = layout.legend.bottom() -
-                    static_cast<int>(std::lround(fraction * (layout.legend.height() - 1)));
-      painter.drawLine(layout.legend.right() + 1, y, layout.legend.right() + 4, y);
-      painter.drawText(labelLeft, y + metrics.ascent() / 2,
-                       LegendNumber(low + (high - low) * fraction));
+      const int y = Bottom(legend) - 1 -
+                    static_cast<int>(std::lround(fraction * (legend.height - 1)));
+      DrawLine(image, {Right(legend), y}, {Right(legend) + 3, y}, 1, kBlack);
+      pen.DrawInBox(image, layout.LegendLabelBox(y), HorizontalAlign::Left,
+                    VerticalAlign::Centre, LegendNumber(low + (high - low) * fraction), kBlack);
       if (high <= low) break;
     }
   }
-  const int keyTop = layout.legend.bottom() + 12;
-  const QRect errorKey(layout.legend.left(), keyTop, 14, 14);
-  painter.fillRect(errorKey, QColor(kErrorGrey));
-  painter.drawLine(errorKey.topLeft(), errorKey.bottomRight());
-  painter.drawLine(errorKey.topRight(), errorKey.bottomLeft());
-  painter.drawText(errorKey.right() + 6, keyTop + metrics.ascent(), "error");
-  painter.end();
+  FillRect(image, layout.errorKey, kErrorGrey);
+  DrawCross(image, layout.errorKey, 1);
+  pen.DrawInBox(image, layout.ErrorLabelBox(), HorizontalAlign::Left, VerticalAlign::Top,
+                "error", kBlack);
   return image;
 }
 
@@ -242,7 +273,7 @@ bool IsTwoNameTable(const std::vector<std::string>& columns) {
 
 void WriteHeatMap(const std::vector<std::string>& columns, const std::vector<std::string>& rows,
                   const std::string& metric, const std::string& path) {
-  const std::string png = PngOf(DrawHeatMap(HeatMapOfTable(columns, rows, metric)));
+  const std::string png = EncodePng(DrawHeatMap(HeatMapOfTable(columns, rows, metric)));
   OutputFile out(path);
   out.Write(png);
   out.Commit();

@@ -1,13 +1,14 @@
 #pragma once
 
-#include <QImage>
-#include <QRect>
 #include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "field/colours.h"
+#include "field/image.h"
 
 namespace tessaline {
 
@@ -33,24 +34,42 @@ inline constexpr std::array<std::string_view, 7> kMapMetrics{
 HeatMap HeatMapOfTable(const std::vector<std::string>& columns,
                        const std::vector<std::string>& rows, const std::string& metric);
 
-// Where the picture puts things, for a grid of the given size.
+// Where the picture puts things, for a grid of the given size. The text goes in boxes that
+// hold one line each (labels wider than their box are cut at its edges); the cells, the
+// colour bar and the error key are drawn with the pixels of Qt's raster painter.
 struct HeatMapLayout {
   int cellSize = 0;
-  QRect grid;    // all cells
-  QRect legend;  // the colour bar, lowest value at its bottom
-  QSize size;    // the whole picture
-  QRect CellRect(int row, int column, int rows) const;
+  PixelRect grid;    // all cells
+  PixelRect legend;  // the colour bar, lowest value at its bottom
+  int width = 0;     // of the whole picture
+  int height = 0;
+  PixelRect errorKey;  // the square of the error colour with its cross, below the bar
+
+  PixelRect CellRect(int row, int column, int rows) const;
+  // The box of the title, centred over the picture.
+  PixelRect TitleBox() const;
+  // The boxes of the labels of a column's values, centred under it, `stride` columns wide;
+  // of a row's values, right of the left edge and ending short of the grid, centred on the
+  // row; of the name of the columns under those; of the name of the rows, reading upwards
+  // at the left edge; of the number at a height of the colour bar; of the error key's word.
+  PixelRect ColumnLabelBox(int column, int stride) const;
+  PixelRect RowLabelBox(int row, int rows) const;
+  PixelRect ColumnNameBox() const;
+  PixelRect RowNameBox() const;
+  PixelRect LegendLabelBox(int y) const;
+  PixelRect ErrorLabelBox() const;
 };
 HeatMapLayout LayoutOf(int rows, int columns);
 
 // The colour scale: viridis, from dark purple at 0 to yellow at 1, as a table of control
 // points with linear steps between them.
-QColor ScaleColour(double fraction);
-inline constexpr QRgb kErrorGrey = 0xFF808080;    // a run that met an error, marked with a cross
-inline constexpr QRgb kNoValueGrey = 0xFFD0D0D0;  // a measure without a value
+Rgb ScaleColour(double fraction);
+inline constexpr Rgb kErrorGrey = 0xFF808080;    // a run that met an error, marked with a cross
+inline constexpr Rgb kNoValueGrey = 0xFFD0D0D0;  // a measure without a value
 
-// Draws the map with its legend and labelled axes. Text needs a QGuiApplication.
-QImage DrawHeatMap(const HeatMap& map);
+// Draws the map with its legend and labelled axes; the text in the pictures' font
+// (DefaultFontPath), which must be there.
+Image DrawHeatMap(const HeatMap& map);
 
 // Whether a table's columns are those of a sweep over exactly two NAMEs with number values:
 // run, NAME1, NAME2, status, ... with neither NAME form nor structure.

@@ -2,11 +2,8 @@
 
 #include <unistd.h>
 
-#include <QGuiApplication>
-#include <QString>
 #include <iostream>
 #include <new>
-#include <optional>
 #include <string>
 #include <system_error>
 
@@ -16,28 +13,11 @@
 
 namespace {
 
-// Qt's notes about the desktop session (no XDG_RUNTIME_DIR on a cluster node) are not the
-// sweep's business; its real warnings still go to standard error.
-void QtMessage(QtMsgType type, const QMessageLogContext&, const QString& message) {
-  if (type == QtDebugMsg || type == QtInfoMsg || message.startsWith("QStandardPaths:")) return;
-  std::cerr << message.toStdString() << '\n';
-}
-
 int Main(int argc, char* argv[]) {
   const tessaline::ParsedSweepArguments parsed =
       tessaline::ParseSweepArguments(argc, argv, std::cout, std::cerr);
   if (!parsed.sweep && !parsed.merge) return parsed.exitStatus;
 
-  // The heat map's text needs fonts, which Qt gives only to a running application; it shows
-  // no window, so the offscreen platform serves on any machine.
-  std::optional<QGuiApplication> application;
-  int qtArgc = 3;
-  char qtName[] = "tessaline-sweep", platform[] = "-platform", offscreen[] = "offscreen";
-  char* qtArgv[] = {qtName, platform, offscreen, nullptr};
-  if ((parsed.sweep && parsed.sweep->map) || (parsed.merge && parsed.merge->map)) {
-    qInstallMessageHandler(QtMessage);
-    application.emplace(qtArgc, qtArgv);
-  }
   if (parsed.merge) {
     return tessaline::MergeShards(parsed.merge->out, parsed.merge->shards, parsed.merge->map,
                                   std::cerr);

@@ -3,7 +3,7 @@
 #include <QColor>
 #include <QWidget>
 
-#include "view/colours.h"
+#include "field/colours.h"
 
 namespace tessaline {
 

@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
+#include <QLocale>
 #include <QMenuBar>
 #include <QPushButton>
 #include <QShortcut>
@@ -21,17 +22,17 @@
 #include <iterator>
 #include <utility>
 
+#include "field/colours.h"
+#include "field/field_plot.h"
+#include "field/screen_offset.h"
 #include "file/taon_file.h"
 #include "numeric/error.h"
-#include "pixels/screen_offset.h"
 #include "presets/preset_tables.h"
 #include "presets/refresh_commit.h"
 #include "text/number_text.h"
 #include "ui/lamp.h"
 #include "ui/window_services.h"
-#include "view/colours.h"
 #include "view/decimal_separator.h"
-#include "view/field_plot.h"
 #include "view/field_view.h"
 
 namespace tessaline {
@@ -106,7 +107,7 @@ TMainForm::TMainForm(WindowServices& services, QWidget* parent)
     : QMainWindow(parent),
       services_(services),
       controls_(BuildForm(*this)),
-      separator_(SystemDecimalSeparator()) {
+      separator_(DecimalSeparatorOf(QLocale::system())) {
   setWindowTitle(QStringLiteral(" Tessaline"));
 
   const auto handler = [this](void (TMainForm::*method)()) {
@@ -320,7 +321,7 @@ void TMainForm::SetLTime(const std::string& text) {
 
 // ---- The field ----
 
-void TMainForm::ClearField() { controls_.field->fieldImage().ClearField(); }
+void TMainForm::ClearField() { controls_.field->buffer().ClearField(); }
 
 void TMainForm::PlotTaons() {
   // Sc1 to Sc6 give their factors; with RadioButton1 selected the plot keeps the last offsets.
@@ -336,7 +337,7 @@ void TMainForm::PlotTaons() {
         return plotReads_[static_cast<std::size_t>(i)].Read(*TaonEdit(i, TaonQuantity::A),
                                                             separator_);
       },
-      controls_.field->fieldImage());
+      controls_.field->buffer());
   shownError_.reset();
 }
 
@@ -370,22 +371,17 @@ QString TMainForm::TextOf(Extended value) const {
 
 void TMainForm::ShowTable() {
   for (int i = 0; i < kTaonCount; ++i) {
-    for (int q = 0; q < kTaonQuantityCount; ++q) {
-      Fill(*TaonEdit(i, static_cast<TaonQuantity>(q)), (state_.*kShownFrom[q])[i]);
+    for (const QuantityInfo& info : kTaonQuantities) {
+      Fill(*TaonEdit(i, info.quantity), (state_.*info.shown)[i]);
     }
   }
 }
 
 PresetTable TMainForm::ReadTable() const {
-  // The edits' rows of a preset table, in the table's order.
-  static constexpr TaonArray PresetTable::*kRows[kTaonQuantityCount] = {
-      &PresetTable::A, &PresetTable::B, &PresetTable::C,      &PresetTable::D,
-      &PresetTable::X, &PresetTable::Y, &PresetTable::SpeedX, &PresetTable::SpeedY,
-  };
   PresetTable table;
   for (int i = 0; i < kTaonCount; ++i) {
-    for (int q = 0; q < kTaonQuantityCount; ++q) {
-      (table.*kRows[q])[i] = NumberIn(TaonEdit(i, static_cast<TaonQuantity>(q)));
+    for (const QuantityInfo& info : kTaonQuantities) {
+      (table.*info.row)[i] = NumberIn(TaonEdit(i, info.quantity));
     }
   }
   return table;

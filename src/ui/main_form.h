@@ -11,6 +11,7 @@
 #include "model/structure.h"
 #include "model/taon_state.h"
 #include "model/time_step.h"
+#include "presets/preset_tables.h"
 #include "ui/form_layout.h"
 
 class QLineEdit;
@@ -20,7 +21,6 @@ namespace tessaline {
 
 class FieldView;
 class WindowServices;
-struct PresetTable;
 
 // The two looks of Go: with OK it starts a run and takes Enter, with Cancel it stops the
 // run and takes Escape.

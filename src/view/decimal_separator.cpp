@@ -9,6 +9,4 @@ char DecimalSeparatorOf(const QLocale& locale) {
   return locale.decimalPoint() == QStringLiteral(",") ? ',' : '.';
 }
 
-char SystemDecimalSeparator() { return DecimalSeparatorOf(QLocale::system()); }
-
 }  // namespace tessaline

@@ -1,13 +1,15 @@
 #pragma once
 
+#include <QImage>
 #include <QWidget>
 
-#include "view/field_image.h"
+#include "field/field_buffer.h"
 
 namespace tessaline {
 
-// The field on the screen. The plot draws into the widget's own image; a paint event only
-// copies that image to the screen, so the image keeps every trail however often, or seldom,
+// The field on the screen. The plot draws into the field's own buffer, which this widget
+// shows through a QImage made over the buffer's pixels without a copy; a paint event only
+// copies that image to the screen, so the buffer keeps every trail however often, or seldom,
 // the screen is refreshed.
 class FieldView : public QWidget {
   Q_OBJECT
@@ -15,8 +17,10 @@ class FieldView : public QWidget {
  public:
   explicit FieldView(QWidget* parent = nullptr);
 
-  FieldImage& fieldImage() { return field_; }
-  const QImage& image() const { return field_.image(); }
+  FieldBuffer& buffer() { return field_; }
+  const FieldBuffer& buffer() const { return field_; }
+  // The buffer's pixels as Qt paints them; the same memory, so always up to date.
+  const QImage& image() const { return image_; }
 
   // Asks for a repaint of the part of the field changed since the last request.
   void ShowChanges();
@@ -25,7 +29,8 @@ class FieldView : public QWidget {
   void paintEvent(QPaintEvent* event) override;
 
  private:
-  FieldImage field_;
+  FieldBuffer field_;
+  QImage image_;  // over field_'s pixels, declared after it
 };
 
 }  // namespace tessaline

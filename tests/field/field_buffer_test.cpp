@@ -20,7 +20,7 @@
 #include "numeric/error.h"
 #include "numeric/fp_check.h"
 #include "model/time_step.h"
-#include "pixels/screen_offset.h"
+#include "field/screen_offset.h"
 #include "presets/preset_tables.h"
 #include "state_bytes.h"
 #include "window_field.h"

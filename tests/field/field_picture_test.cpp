@@ -1,20 +1,23 @@
-// The field picture as a PNG against the picture that tessaline-run writes today with --png,
-// pixel for pixel, at every scale.
+// The field picture as a PNG, and the picture that tessaline-run writes with --png, against
+// the field as the window drew it with Qt, pixel for pixel, at every scale.
 
 #include "field/field_picture.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <string>
 #include <vector>
 
 #include "field/field_buffer.h"
+#include "field/screen_offset.h"
 #include "numeric/error.h"
 #include "model/time_step.h"
 #include "png_decode.h"
 #include "presets/preset_tables.h"
 #include "run_support.h"
+#include "window_field.h"
 
 namespace tessaline::testing {
 namespace {
@@ -39,13 +42,34 @@ FieldPicture PictureOfRun(Structure preset, int steps, int scale) {
   return picture;
 }
 
+// The same run on the Qt field that the window drew before the field library.
+std::vector<Rgb> QtPictureOfRun(Structure preset, int steps, int scale) {
+  TaonState state;
+  LoadPresetIntoState(*PresetFor(preset), state);
+  StepOptions options = DefaultStepOptions();
+  options.structure = preset;
+  const Extended factor = kScaleFactors.at(static_cast<std::size_t>(scale - 1));
+  const auto readA = [&state](int i) { return state.A[i]; };
+  WindowField field;
+  field.Plot(state, factor, readA);
+  for (int step = 0; step < steps; ++step) {
+    try {
+      Step(state, options);
+    } catch (const TessalineError&) {
+      break;
+    }
+    field.Plot(state, factor, readA);
+  }
+  return field.Pixels();
+}
+
 struct RunCase {
   const char* preset;
   Structure structure;
   int steps;
 };
 
-TEST(FieldPicture, PngHasThePixelsOfTheRunnersPictureAtEveryScale) {
+TEST(FieldPicture, PngAndTheRunnersPictureHaveTheQtFieldsPixelsAtEveryScale) {
   const RunCase cases[] = {
       {"Rocket", Structure::Rocket, 400},
       {"ReversibleRotor", Structure::ReversibleRotor, 300},
@@ -68,7 +92,9 @@ TEST(FieldPicture, PngHasThePixelsOfTheRunnersPictureAtEveryScale) {
       ASSERT_EQ(ours.height, FieldBuffer::kHeight);
       EXPECT_EQ(runners.width, ours.width);
       EXPECT_EQ(runners.height, ours.height);
-      EXPECT_TRUE(ours.pixels == runners.pixels) << "the pictures differ";
+      const std::vector<Rgb> qt = QtPictureOfRun(c.structure, c.steps, scale);
+      EXPECT_TRUE(ours.pixels == qt) << "the picture differs from Qt's";
+      EXPECT_TRUE(runners.pixels == qt) << "the runner's picture differs from Qt's";
       // The PNG holds the buffer's pixels, and they are a picture of the run, not a black field.
       EXPECT_TRUE(ours.pixels == std::vector<Rgb>(picture.buffer().data(),
                                                   picture.buffer().data() + ours.pixels.size()));

@@ -1,4 +1,4 @@
-#include "pixels/screen_offset.h"
+#include "field/screen_offset.h"
 
 #include <cmath>
 #include <limits>

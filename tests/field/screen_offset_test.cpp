@@ -1,5 +1,5 @@
 // The pixel arithmetic of the field: rounding of a position to a pixel offset at a scale.
-#include "pixels/screen_offset.h"
+#include "field/screen_offset.h"
 
 #include <gtest/gtest.h>
 
