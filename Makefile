@@ -30,6 +30,7 @@ soak: deps
 	scripts/build.sh $(BUILD_DIR) -DTESSALINE_PYTHON=ON
 	cd $(BUILD_DIR) && ctest --output-on-failure -L soak
 
-# The Debian package, build/tessaline_<version>_<arch>.deb.
+# The Debian packages: build/tessaline-cli_<version>_<arch>.deb (the runner and the sweep),
+# build/tessaline_<version>_<arch>.deb (the window) and build/python3-tessaline_<version>_<arch>.deb.
 package: build
 	cd $(BUILD_DIR) && cpack -G DEB
