@@ -23,7 +23,7 @@ constexpr std::span kTraceColumns =
 constexpr int kSignificantDigits = 21;
 
 void Append(std::string& line, Extended value) {
-  line.append(GeneralText(BitsOf(value), kSignificantDigits));
+  AppendGeneralText(line, BitsOf(value), kSignificantDigits);
 }
 
 }  // namespace

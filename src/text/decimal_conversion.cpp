@@ -1,6 +1,7 @@
 #include "text/decimal_conversion.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <utility>
 #include <vector>
@@ -48,23 +49,27 @@ int BitWidth(u128 n) {
                    : 64 - std::countl_zero(static_cast<std::uint64_t>(n));
 }
 
-// 5^n for n from 0 to 55.
-u128 WidePowerOfFive(int n) {
+// The powers of a base that fit in 128 bits, as a table: every trace number looks some up.
+template <int kBase, int kCount>
+constexpr std::array<u128, kCount> WidePowers() {
+  std::array<u128, kCount> powers{};
   u128 power = 1;
-  for (; n > 0; --n) power *= 5;
-  return power;
+  for (u128& p : powers) {
+    p = power;
+    power *= kBase;
+  }
+  return powers;
 }
+constexpr auto kWidePowersOfFive = WidePowers<5, 56>();  // 5^0 to 5^55
+constexpr auto kWidePowersOfTen = WidePowers<10, 39>();  // 10^0 to 10^38
 
-// 10^n for n from 0 to 38.
-u128 WidePowerOfTen(int n) {
-  u128 power = 1;
-  for (; n > 0; --n) power *= 10;
-  return power;
-}
+u128 WidePowerOfFive(int n) { return kWidePowersOfFive[static_cast<std::size_t>(n)]; }
+
+u128 WidePowerOfTen(int n) { return kWidePowersOfTen[static_cast<std::size_t>(n)]; }
 
 int DigitCount(u128 n) {
   int count = 1;
-  for (; n >= 10; n /= 10) ++count;
+  while (count < static_cast<int>(kWidePowersOfTen.size()) && n >= WidePowerOfTen(count)) ++count;
   return count;
 }
 

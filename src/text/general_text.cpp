@@ -1,7 +1,8 @@
 #include "text/general_text.h"
 
-#include <algorithm>
+#include <array>
 #include <cstddef>
+#include <string_view>
 
 #include "text/decimal_conversion.h"
 
@@ -33,19 +34,61 @@ bool AppendSpecial(std::string& text, ExtendedBits bits) {
   return true;
 }
 
-// The general layout of digits x 10^exponent, the significand's trailing zeros dropped.
-std::string Layout(bool negative, DecimalDigits decimal, int fixed_below) {
-  std::string digits;
-  for (u128 n = decimal.significand; n != 0; n /= 10) {
-    digits.push_back(static_cast<char>('0' + static_cast<int>(n % 10)));
+// Room for the digits of any 128-bit significand.
+using DigitBuffer = std::array<char, 40>;
+
+// The decimal digits of n > 0, most significant first, at the end of `buffer`. In 64-bit
+// pieces of 19 digits, so that only one division of 128 bits is made.
+std::string_view DigitsOf(u128 n, DigitBuffer& buffer) {
+  constexpr std::uint64_t kPiece = 10'000'000'000'000'000'000ULL;  // 10^19
+  constexpr int kPieceDigits = 19;
+  char* const end = buffer.data() + buffer.size();
+  char* at = end;
+  // Two digits at a time, from a table of the pairs 00 to 99.
+  static constexpr std::array<char, 200> kPairs = [] {
+    std::array<char, 200> pairs{};
+    for (int k = 0; k < 100; ++k) {
+      pairs[2 * k] = static_cast<char>('0' + k / 10);
+      pairs[2 * k + 1] = static_cast<char>('0' + k % 10);
+    }
+    return pairs;
+  }();
+  const auto emit = [&at](std::uint64_t piece, int least) {
+    char* const stop = at - least;
+    while (piece >= 100) {
+      const std::size_t pair = 2 * static_cast<std::size_t>(piece % 100);
+      piece /= 100;
+      *--at = kPairs[pair + 1];
+      *--at = kPairs[pair];
+    }
+    if (piece >= 10) {
+      *--at = kPairs[2 * piece + 1];
+      *--at = kPairs[2 * piece];
+    } else if (piece > 0) {
+      *--at = static_cast<char>('0' + piece);
+    }
+    while (at > stop) *--at = '0';
+  };
+  while (n >> 64 != 0) {
+    const u128 high = n / kPiece;
+    emit(static_cast<std::uint64_t>(n - high * kPiece), kPieceDigits);
+    n = high;
   }
-  std::reverse(digits.begin(), digits.end());
-  const int n = static_cast<int>(digits.size());
-  const int order = decimal.exponent + n - 1;
-  digits.erase(digits.find_last_not_of('0') + 1);
+  emit(static_cast<std::uint64_t>(n), 0);
+  return std::string_view(at, static_cast<std::size_t>(end - at));
+}
+
+// Appends the general layout of digits x 10^exponent, the significand's trailing zeros
+// dropped. Written into `text` as it stands, without a string of its own: a trace writes
+// millions of them.
+void AppendLayout(std::string& text, bool negative, DecimalDigits decimal, int fixed_below) {
+  DigitBuffer buffer;
+  std::string_view digits = DigitsOf(decimal.significand, buffer);
+  const int order = decimal.exponent + static_cast<int>(digits.size()) - 1;
+  digits = digits.substr(0, digits.find_last_not_of('0') + 1);
   const int kept = static_cast<int>(digits.size());
 
-  std::string text = negative ? "-" : "";
+  if (negative) text.push_back('-');
   if (order >= -4 && order < fixed_below) {
     if (order < 0) {
       text.append("0.");
@@ -55,22 +98,22 @@ std::string Layout(bool negative, DecimalDigits decimal, int fixed_below) {
       text.append(digits);
       text.append(static_cast<std::size_t>(order + 1 - kept), '0');
     } else {
-      text.append(digits, 0, static_cast<std::size_t>(order + 1));
+      text.append(digits.substr(0, static_cast<std::size_t>(order + 1)));
       text.push_back('.');
-      text.append(digits, static_cast<std::size_t>(order + 1));
+      text.append(digits.substr(static_cast<std::size_t>(order + 1)));
     }
-    return text;
+    return;
   }
   text.push_back(digits[0]);
   if (kept > 1) {
     text.push_back('.');
-    text.append(digits, 1);
+    text.append(digits.substr(1));
   }
   text.append(order < 0 ? "e-" : "e+");
   const int magnitude = order < 0 ? -order : order;
   if (magnitude < 10) text.push_back('0');
-  text.append(std::to_string(magnitude));
-  return text;
+  DigitBuffer exponent;
+  text.append(DigitsOf(static_cast<u128>(magnitude), exponent));
 }
 
 }  // namespace
@@ -78,14 +121,20 @@ std::string Layout(bool negative, DecimalDigits decimal, int fixed_below) {
 std::string ShortestGeneralText(ExtendedBits bits) {
   std::string text;
   if (AppendSpecial(text, bits)) return text;
-  return Layout(bits.negative(), ShortestDigits(bits), kShortestFixedBelow);
+  AppendLayout(text, bits.negative(), ShortestDigits(bits), kShortestFixedBelow);
+  return text;
+}
+
+void AppendGeneralText(std::string& text, ExtendedBits bits, int significant_digits) {
+  if (AppendSpecial(text, bits)) return;
+  AppendLayout(text, bits.negative(), RoundToDigits(bits, significant_digits, HalfWay::ToEven),
+               significant_digits);
 }
 
 std::string GeneralText(ExtendedBits bits, int significant_digits) {
   std::string text;
-  if (AppendSpecial(text, bits)) return text;
-  return Layout(bits.negative(), RoundToDigits(bits, significant_digits, HalfWay::ToEven),
-                significant_digits);
+  AppendGeneralText(text, bits, significant_digits);
+  return text;
 }
 
 }  // namespace tessaline

@@ -21,5 +21,7 @@ std::string ShortestGeneralText(ExtendedBits bits);
 // significant_digits (1 to 34) correctly rounded from the exact value, ties to even; fixed
 // below 10^significant_digits.
 std::string GeneralText(ExtendedBits bits, int significant_digits);
+// The same, appended to `text`.
+void AppendGeneralText(std::string& text, ExtendedBits bits, int significant_digits);
 
 }  // namespace tessaline
