@@ -5,7 +5,6 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <gtest/gtest.h>
-#include <poll.h>
 #include <pwd.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -35,7 +34,11 @@ namespace {
 namespace fs = std::filesystem;
 using testing::ContentOf;
 using testing::MakeFile;
+using testing::ErrorStream;
+using testing::ProgramResult;
 using testing::ScratchFolder;
+using testing::StartedProgram;
+using testing::UserIds;
 using Arguments = std::vector<std::string>;
 
 Arguments With(Arguments arguments, const Arguments& more) {
@@ -43,76 +46,14 @@ Arguments With(Arguments arguments, const Arguments& more) {
   return arguments;
 }
 
-// What a program left when it ended, or was killed at its deadline.
-struct Ended {
-  int exitStatus = -1;
-  std::string out, err;
-  bool killed = false;  // it did not end within its time
-};
-
 // Runs tessaline-sweep, as `user` when one is given, and kills it after `seconds`, so that a
 // sweep that waits for ever fails the test instead of hanging it. Its standard input is an
 // empty pipe.
-Ended Sweep(const Arguments& arguments, const passwd* user = nullptr, int seconds = 10) {
-  std::vector<std::string> strings{TESSALINE_SWEEP_PATH};
-  strings.insert(strings.end(), arguments.begin(), arguments.end());
-  std::vector<char*> argv;
-  for (std::string& s : strings) argv.push_back(s.data());
-  argv.push_back(nullptr);
-  int in[2], out[2], err[2];
-  if (::pipe2(in, O_CLOEXEC) != 0 || ::pipe2(out, O_CLOEXEC) != 0 || ::pipe2(err, O_CLOEXEC) != 0) {
-    ADD_FAILURE() << "pipe: " << std::strerror(errno);
-    return {};
-  }
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    // Only calls that are safe between fork and exec.
-    if (::dup2(in[0], STDIN_FILENO) < 0 || ::dup2(out[1], STDOUT_FILENO) < 0 ||
-        ::dup2(err[1], STDERR_FILENO) < 0) {
-      ::_exit(126);
-    }
-    if (user != nullptr && (::setgroups(0, nullptr) != 0 || ::setgid(user->pw_gid) != 0 ||
-                            ::setuid(user->pw_uid) != 0)) {
-      ::_exit(126);
-    }
-    ::execv(argv[0], argv.data());
-    ::_exit(127);
-  }
-  ::close(in[0]);
-  ::close(in[1]);
-  ::close(out[1]);
-  ::close(err[1]);
-  Ended ended;
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-  pollfd streams[2] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}};
-  std::string* into[2] = {&ended.out, &ended.err};
-  for (int open = 2; open > 0;) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-        deadline - std::chrono::steady_clock::now());
-    if (left.count() <= 0) {
-      ended.killed = true;
-      ::kill(pid, SIGKILL);
-      break;
-    }
-    if (::poll(streams, 2, static_cast<int>(left.count())) < 0 && errno != EINTR) break;
-    for (int k = 0; k < 2; ++k) {
-      if (streams[k].fd < 0 || streams[k].revents == 0) continue;
-      char buffer[4096];
-      const ssize_t n = ::read(streams[k].fd, buffer, sizeof buffer);
-      if (n > 0) {
-        into[k]->append(buffer, static_cast<std::size_t>(n));
-      } else if (n == 0 || errno != EINTR) {
-        streams[k].fd = -1;
-        --open;
-      }
-    }
-  }
-  ::close(out[0]);
-  ::close(err[0]);
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  ended.exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  return ended;
+ProgramResult Sweep(const Arguments& arguments, const passwd* user = nullptr, int seconds = 10) {
+  std::optional<UserIds> ids;
+  if (user != nullptr) ids = UserIds{user->pw_uid, user->pw_gid};
+  StartedProgram sweep(TESSALINE_SWEEP_PATH, arguments, {}, ErrorStream::Pipe, ids);
+  return sweep.Finish(std::chrono::seconds(seconds));
 }
 
 // What stands under a folder, by name relative to it: each file's kind and mode, and a
@@ -235,7 +176,7 @@ class SweepFiles : public ::testing::Test {
                     .exitStatus,
                 0);
     }
-    const Ended reference =
+    const ProgramResult reference =
         Sweep(With(kPlan, {"--results", Input("table.csv"), "--map", "spread=" + Input("map.png"),
                            "--keep", Input("kept")}));
     ASSERT_EQ(reference.exitStatus, 0) << reference.err;
@@ -382,9 +323,9 @@ TEST_F(SweepFiles, EveryOutputWritesOrRefusesEachKindOfTargetAndChangesNothingEl
       const auto before = Snapshot(folder);
       std::optional<FifoReader> reader;
       if (target.kind == Kind::Fifo) reader.emplace(path);
-      const Ended ended = Sweep(output.arguments(path), user);
+      const ProgramResult ended = Sweep(output.arguments(path), user);
       const std::string streamed = reader ? reader->Stop() : std::string();
-      ASSERT_FALSE(ended.killed) << "the sweep did not end";
+      ASSERT_FALSE(ended.killedForTime) << "the sweep did not end";
       EXPECT_EQ(ended.exitStatus, expect.exitStatus) << ended.err;
       if (expect.exitStatus != 0) {
         EXPECT_NE(ended.err.find(path + expect.said), std::string::npos) << ended.err;
@@ -433,8 +374,8 @@ TEST_F(SweepFiles, AResumeOntoAStreamIsRefusedForItHasNoJournal) {
   ScratchFolder scratch;
   const std::string fifo = scratch.Path("fifo");
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0666), 0);
-  const Ended ended = Sweep(With(kPlan, {"--results", fifo, "--resume"}));
-  ASSERT_FALSE(ended.killed);
+  const ProgramResult ended = Sweep(With(kPlan, {"--results", fifo, "--resume"}));
+  ASSERT_FALSE(ended.killedForTime);
   EXPECT_EQ(ended.exitStatus, 2);
   EXPECT_NE(ended.err.find(fifo + " is a FIFO or a device, written as a stream"), std::string::npos)
       << ended.err;
@@ -498,8 +439,8 @@ TEST_F(SweepFiles, InputsThatAreNotRegularFilesAreRefusedByNameAtOnce) {
         continue;
       }
       const std::vector<std::string> names = scratch.Names();
-      const Ended ended = Sweep(input.arguments(scratch, path));
-      ASSERT_FALSE(ended.killed) << "the sweep waited on its input";
+      const ProgramResult ended = Sweep(input.arguments(scratch, path));
+      ASSERT_FALSE(ended.killedForTime) << "the sweep waited on its input";
       EXPECT_EQ(ended.exitStatus, 3) << ended.err;
       EXPECT_NE(ended.err.find(input.before + path + kind.said), std::string::npos) << ended.err;
       EXPECT_EQ(scratch.Names(), names);
@@ -576,8 +517,8 @@ TEST_F(SweepFiles, ARefusalInALockedFolderLeavesEveryFileThere) {
     }
     ASSERT_EQ(::chmod(folder.c_str(), 0555), 0);
     const auto before = Snapshot(folder);
-    const Ended ended = Sweep(c.arguments(folder), user);
-    ASSERT_FALSE(ended.killed);
+    const ProgramResult ended = Sweep(c.arguments(folder), user);
+    ASSERT_FALSE(ended.killedForTime);
     EXPECT_EQ(ended.exitStatus, c.exitStatus) << ended.err;
     EXPECT_NE(ended.err.find(c.said), std::string::npos) << ended.err;
     EXPECT_EQ(Snapshot(folder), before);
@@ -627,7 +568,7 @@ TEST_F(SweepFiles, AResumeRemovesTheStaleTemporaryFilesOfItsOwnOutputsOnly) {
     ScratchFolder scratch;
     fs::create_directory(scratch.Path("kept"));
     for (const Planted& planted : c.planted) MakeFile(scratch.Path(planted.name), "partial");
-    const Ended ended = Sweep(With(With(kPlan, {"--resume"}), c.arguments(scratch)));
+    const ProgramResult ended = Sweep(With(With(kPlan, {"--resume"}), c.arguments(scratch)));
     ASSERT_EQ(ended.exitStatus, 0) << ended.err;
     for (const Planted& planted : c.planted) {
       EXPECT_EQ(fs::exists(scratch.Path(planted.name)), !planted.removed) << planted.name;
