@@ -40,9 +40,13 @@ std::string ResolvedPath(const std::string& path) {
   return target;
 }
 
-// The name that a path of no existing file creates: the path itself, or, through a chain of
-// symbolic links whose last one dangles, the name that last link gives.
-std::string MissingTarget(std::string path) {
+bool SameFile(const struct stat& a, const struct stat& b) {
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino && (a.st_mode & S_IFMT) == (b.st_mode & S_IFMT);
+}
+
+}  // namespace
+
+std::string CreatedPath(std::string path) {
   for (int link = 0; link < kMostLinks; ++link) {
     struct stat status {};
     if (::lstat(path.c_str(), &status) != 0 || !S_ISLNK(status.st_mode)) return path;
@@ -55,12 +59,6 @@ std::string MissingTarget(std::string path) {
   }
   ThrowFileError(ELOOP);
 }
-
-bool SameFile(const struct stat& a, const struct stat& b) {
-  return a.st_dev == b.st_dev && a.st_ino == b.st_ino && (a.st_mode & S_IFMT) == (b.st_mode & S_IFMT);
-}
-
-}  // namespace
 
 OutputFile::OutputFile(const std::string& path, const FileWriteCalls& calls)
     : write_(calls.write != nullptr ? calls.write : ::write),
@@ -87,7 +85,7 @@ OutputFile::OutputFile(const std::string& path, const FileWriteCalls& calls)
   } else if (folderName && (statError == ENOENT || statError == ENOTDIR)) {
     ThrowFileError(EISDIR);
   } else if (statError == ENOENT) {
-    target_ = MissingTarget(path);
+    target_ = CreatedPath(path);
   } else {
     ThrowFileError(statError);
   }

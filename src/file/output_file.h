@@ -64,6 +64,11 @@ class OutputFile {
   int (*fsync_)(int);
 };
 
+// The name that a path of no existing file creates: the path itself, or, through a chain of
+// symbolic links whose last one dangles, the name that last link gives. Throws FileError for
+// a loop.
+std::string CreatedPath(std::string path);
+
 // Removes the temporary files that outputs of processes which no longer run left in
 // `folder`, for the targets whose name (without the folder, cut to its first 200 characters
 // as a temporary file's name holds it) `ours` takes: what a process killed before its Commit

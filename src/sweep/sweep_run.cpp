@@ -74,8 +74,6 @@ constexpr std::size_t kTablePiece = 1 << 20;
 // The damaged journal lines reported one by one; the rest are counted in one line.
 constexpr std::int64_t kDamageLinesShown = 10;
 constexpr const char* kKeptHint = "the finished runs are kept; --resume goes on from them";
-// The links followed before a chain counts as a loop, as the kernel counts them.
-constexpr int kMostLinks = 40;
 
 // "OPTION PATH is a folder", "OPTION PATH: Disk full" ...
 std::string OptionFailure(const std::string& option, const std::string& path,
@@ -101,23 +99,6 @@ bool IsStream(const std::string& path) {
          (S_ISFIFO(status.st_mode) || S_ISCHR(status.st_mode));
 }
 
-std::string FolderOf(const std::string& path) {
-  const std::size_t slash = path.rfind('/');
-  return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-}
-
-// The name a path of nothing creates: the path itself, or, through a chain of symbolic links
-// whose last one dangles, the name that last link gives, as an output's file is made.
-std::string CreatedName(std::string path) {
-  for (int link = 0; link < kMostLinks; ++link) {
-    std::error_code error;
-    const std::filesystem::path named = std::filesystem::read_symlink(path, error);
-    if (error) return path;
-    path = named.is_absolute() ? named.string() : FolderOf(path) + named.string();
-  }
-  ThrowFileError(ELOOP);
-}
-
 // Fails as an output would, before the first run: the folder must take the file. Nothing at
 // the path changes.
 void CheckWritable(const std::string& path) { OutputFile check(path); }
@@ -129,7 +110,7 @@ void MakeKeepFolder(const std::string& folder) {
   struct stat status {};
   if (::stat(folder.c_str(), &status) != 0) {
     if (errno != ENOENT) ThrowFileError(errno);
-    if (::mkdir(CreatedName(folder).c_str(), 0777) != 0 && errno != EEXIST) ThrowFileError(errno);
+    if (::mkdir(CreatedPath(folder).c_str(), 0777) != 0 && errno != EEXIST) ThrowFileError(errno);
     if (::stat(folder.c_str(), &status) != 0) ThrowFileError(errno);
   }
   if (!S_ISDIR(status.st_mode)) throw FileError(ENOTDIR, FileKind::NotAFolder);
@@ -141,9 +122,10 @@ void MakeKeepFolder(const std::string& folder) {
 std::pair<std::string, std::string> TemporaryPlaceOf(const std::string& path) {
   std::error_code error;
   const std::filesystem::path resolved = std::filesystem::canonical(path, error);
-  const std::string target = error ? CreatedName(path) : resolved.string();
-  const std::string folder = FolderOf(target);
-  return {folder.empty() ? "." : folder, target.substr(folder.size())};
+  const std::string target = error ? CreatedPath(path) : resolved.string();
+  const std::size_t slash = target.rfind('/');
+  if (slash == std::string::npos) return {".", target};
+  return {target.substr(0, slash + 1), target.substr(slash + 1)};
 }
 
 // Removes what sweeps killed before their Commit left of this sweep's own outputs: the
