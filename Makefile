@@ -2,7 +2,14 @@
 BUILD_DIR ?= build
 JOBS ?= $(shell nproc)
 
-.PHONY: run test bench soak deps build package
+.PHONY: all run test bench soak deps build package
+
+# With no target: every program, the Python module and the man pages, without the tests.
+all: deps
+	TESSALINE_BUILD_TARGETS="tessaline tessaline-run tessaline-sweep tessaline_python tessaline_man_pages" \
+	  scripts/build.sh $(BUILD_DIR) -DTESSALINE_PYTHON=ON
+	@echo "Built in $(BUILD_DIR)/: src/ui/tessaline, src/run/tessaline-run, src/sweep/tessaline-sweep," \
+	  "and the Python module in src/python (PYTHONPATH=$(BUILD_DIR)/src/python)"
 
 deps:
 	scripts/install-deps.sh

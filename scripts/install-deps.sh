@@ -92,16 +92,19 @@ if architecture_missing; then
   $sudo dpkg --add-architecture "$cross_architecture"
 fi
 export DEBIAN_FRONTEND=noninteractive
-$sudo apt-get update -q
+# Another install that holds the package manager's lock is waited for, up to ten minutes,
+# instead of failing at once.
+apt_options=(-o DPkg::Lock::Timeout=600)
+$sudo apt-get "${apt_options[@]}" update -q
 if [ ${#missing[@]} -gt 0 ]; then
   echo "Installing: ${missing[*]}"
-  $sudo apt-get install -y -q --no-install-recommends "${missing[@]}"
+  $sudo apt-get "${apt_options[@]}" install -y -q --no-install-recommends "${missing[@]}"
 fi
 # On their own, so that a mirror without arm64 cannot stop the machine's own packages. Without
 # recommends, as above: they would add GTK and more that the cross build does not link.
 if [ ${#cross_missing[@]} -gt 0 ]; then
   echo "Installing for the arm64 cross build: ${cross_missing[*]}"
-  if ! $sudo apt-get install -y -q --no-install-recommends "${cross_missing[@]}"; then
+  if ! $sudo apt-get "${apt_options[@]}" install -y -q --no-install-recommends "${cross_missing[@]}"; then
     echo "install-deps.sh: the arm64 packages could not be installed; the cross build needs" \
       "them (does the package source offer arm64?)" >&2
     exit 1

@@ -185,7 +185,8 @@ ParsedSweepArguments ParseSweepArguments(int argc, const char* const* argv, std:
           ->type_name("METRIC=OUT.png");
   app.add_flag("--resume", texts.resume,
                "Take the rows that the journal of --results holds and run only the others");
-  app.add_flag("--quiet", texts.quiet, "No progress bar on a terminal");
+  app.add_flag("--quiet", texts.quiet,
+               "Print nothing but errors and warnings: no plan line, no progress bar");
 
   try {
     app.parse(argc, argv);

@@ -639,7 +639,7 @@ int RunSweep(const SweepOptions& options, const SweepStreams& streams) {
       if (options.resume) TakeFinishedTable(frame, rows, streams.err);
       OpenJournal(frame, rows, journal, streams.err);
     }
-    streams.err << StartLine(frame, rows.done) << '\n' << std::flush;
+    if (!options.quiet) streams.err << StartLine(frame, rows.done) << '\n' << std::flush;
     if (const std::optional<std::string> failure = RunWorkers(frame, rows, journal, streams)) {
       streams.err << *failure << '\n';
       if (journal) streams.err << kKeptHint << '\n';

@@ -24,7 +24,7 @@ struct SweepOptions {
   std::optional<std::string> keep;     // --keep: a folder for run-NNNNNN.tess
   std::optional<MapRequest> map;       // --map
   bool resume = false;                 // --resume: take the journal's rows, run the others
-  bool quiet = false;                  // --quiet: no progress bar
+  bool quiet = false;                  // --quiet: no plan line, no progress bar
 };
 
 // Where a sweep reports.

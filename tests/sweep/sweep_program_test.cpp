@@ -871,15 +871,20 @@ TEST(SweepProgram, ASecondSweepOnAJournalBeingWrittenIsRefused) {
   EXPECT_FALSE(std::filesystem::exists(results));
 }
 
-TEST(SweepProgram, TheProgressBarCountsRunsOnATerminalAndQuietHidesIt) {
+// --quiet leaves only what went wrong: no plan line and no progress bar, and a refusal still
+// says why.
+TEST(SweepProgram, TheProgressBarCountsRunsOnATerminalAndQuietPrintsOnlyErrors) {
   const ProgramResult shown = Sweep(kGrid, ErrorStream::Terminal);
   ASSERT_EQ(shown.exitStatus, 0) << shown.err;
   EXPECT_NE(shown.err.find("8/8 runs"), std::string::npos) << shown.err;
   EXPECT_NE(shown.err.find("runs/s"), std::string::npos) << shown.err;
   const ProgramResult quiet = Sweep(With(kGrid, {"--quiet"}), ErrorStream::Terminal);
   ASSERT_EQ(quiet.exitStatus, 0) << quiet.err;
-  EXPECT_EQ(quiet.err.find("runs/s"), std::string::npos) << quiet.err;
-  EXPECT_NE(quiet.err.find("8 runs"), std::string::npos) << quiet.err;
+  EXPECT_EQ(quiet.err, "");
+  EXPECT_EQ(quiet.out, shown.out);
+  const ProgramResult refused = Sweep(With(kGrid, {"--quiet", "--jobs", "0"}));
+  EXPECT_EQ(refused.exitStatus, 2);
+  EXPECT_NE(refused.err.find("--jobs"), std::string::npos) << refused.err;
 }
 
 }  // namespace
