@@ -148,11 +148,21 @@ py::array NumbersOf(py::handle value) {
 
 }  // namespace
 
-TaonArray RowOf(py::handle value) {
+TaonArray RowOf(py::handle value, std::string_view name) {
   const py::object numpy = py::module_::import("numpy");
+  const py::array numbers = NumbersOf(value);
+  // One number for all seven, or seven: anything else is said in the row's own terms, not in
+  // numpy's broadcasting.
+  if (numbers.ndim() != 0 && !(numbers.ndim() == 1 && numbers.shape(0) == kTaonCount)) {
+    const std::string given = numbers.ndim() == 1
+                                  ? std::to_string(numbers.shape(0))
+                                  : "an array of shape " + py::str(numbers.attr("shape")).cast<std::string>();
+    throw py::value_error(std::string(name) + " needs " + std::to_string(kTaonCount) +
+                          " numbers, got " + given);
+  }
   const py::tuple shape = py::make_tuple(kTaonCount);
   const auto row = py::array_t<NumpyLongDouble, py::array::c_style>::ensure(
-      numpy.attr("broadcast_to")(NumbersOf(value), shape));
+      numpy.attr("broadcast_to")(numbers, shape));
   if (!row) throw py::error_already_set();
   TaonArray result;
   for (int i = 0; i < kTaonCount; ++i)

@@ -1,9 +1,10 @@
 #pragma once
 
-#include <cfloat>
-
 #include <pybind11/numpy.h>
 #include <pybind11/pybind11.h>
+
+#include <cfloat>
+#include <string_view>
 
 #include "numeric/extended.h"
 #include "model/taon_state.h"
@@ -28,9 +29,9 @@ py::array RowView(py::handle owner, TaonArray& row);
 // The seven numbers of `value`, or one for all seven, as numpy.longdouble: exactly from a
 // float, a longdouble or an int that fits, to the nearest from a larger int, OverflowError
 // for an int beyond the largest finite number. None, True and False, texts, complex numbers
-// and other objects are refused with TypeError, a wrong length with ValueError, before
-// anything is written.
-TaonArray RowOf(py::handle value);
+// and other objects are refused with TypeError, a wrong length with ValueError ("x needs 7
+// numbers, got 5", `name` the row's), before anything is written.
+TaonArray RowOf(py::handle value, std::string_view name);
 
 // One number as RowOf converts it; a text is refused with TypeError, so that no number is
 // parsed by another reader than the program's.

@@ -229,8 +229,8 @@ void DefineNumbers(StateClass& state) {
         [member](py::object self) {
           return RowView(self, self.cast<PythonState&>().taons.*member);
         },
-        [member](PythonState& s, py::handle value) {
-          const TaonArray numbers = RowOf(value);
+        [member, name = quantity.pythonName](PythonState& s, py::handle value) {
+          const TaonArray numbers = RowOf(value, name);
           Locked(s, [&](TaonState& t) { std::memcpy(&(t.*member), &numbers, sizeof numbers); });
         },
         rowDocs[r].c_str());

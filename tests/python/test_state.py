@@ -176,6 +176,23 @@ def test_a_row_view_keeps_the_state_alive_and_writes_it():
 
 
 @pytest.mark.parametrize(
+    "name, value, message",
+    [
+        ("x", [1, 2, 3], "x needs 7 numbers, got 3"),
+        ("a", [], "a needs 7 numbers, got 0"),
+        ("speed_y", [0.5] * 8, "speed_y needs 7 numbers, got 8"),
+        ("d", [[1] * 7] * 2, r"d needs 7 numbers, got an array of shape \(2, 7\)"),
+    ],
+)
+def test_a_row_of_another_length_says_how_many_it_needs(name, value, message):
+    state = tessaline.State.preset("Rocket")
+    before = state_bytes(state)
+    with pytest.raises(ValueError, match=f"^{message}$"):
+        setattr(state, name, value)
+    assert state_bytes(state) == before
+
+
+@pytest.mark.parametrize(
     "name, value, error",
     [
         ("x", [1, 2, 3], ValueError),
