@@ -1,6 +1,8 @@
 #include "run/option_checks.h"
 
 #include <charconv>
+#include <string_view>
+#include <utility>
 
 #include "model/structure.h"
 #include "presets/preset_tables.h"
@@ -70,6 +72,41 @@ CLI::Validator NameAmong(const std::vector<std::string_view>& names, const std::
 
 CLI::Validator FileName() {
   return Accepting([](const std::string& text) { return !text.empty(); }, "a file name");
+}
+
+namespace {
+
+// Whether a and b are at most one edit apart: one letter more or less, one changed, or two
+// neighbours swapped.
+bool OneEditApart(std::string_view a, std::string_view b) {
+  if (a.size() > b.size()) std::swap(a, b);
+  if (b.size() - a.size() > 1) return false;
+  std::size_t k = 0;
+  while (k < a.size() && a[k] == b[k]) ++k;
+  if (a.size() < b.size()) return a.substr(k) == b.substr(k + 1);
+  if (k == a.size()) return true;
+  if (a.substr(k + 1) == b.substr(k + 1)) return true;
+  return k + 1 < a.size() && a[k] == b[k + 1] && a[k + 1] == b[k] &&
+         a.substr(k + 2) == b.substr(k + 2);
+}
+
+}  // namespace
+
+std::string ParseRefusal(const CLI::App& app, const CLI::ParseError& error,
+                         const std::string& help) {
+  std::string refusal = error.what();
+  for (const std::string& given : app.remaining()) {
+    if (given.size() < 3 || given.compare(0, 2, "--") != 0) continue;
+    const std::string name = given.substr(2, given.find('=') - 2);
+    for (const CLI::Option* option : app.get_options()) {
+      for (const std::string& known : option->get_lnames()) {
+        if (known != name && OneEditApart(name, known)) {
+          return refusal + "; did you mean --" + known + "? (see " + help + ")";
+        }
+      }
+    }
+  }
+  return refusal + " (see " + help + ")";
 }
 
 }  // namespace tessaline

@@ -30,4 +30,10 @@ CLI::Validator NameAmong(const std::vector<std::string_view>& names, const std::
 // A path option's value: anything but the empty text, which names no file.
 CLI::Validator FileName();
 
+// The refusal of a command line that CLI11 could not read: its message, then, for an option
+// given that is not one of `app`'s but one edit (a letter more, less, changed, or two swapped)
+// away from one of them, "; did you mean --steps?", then `help`, as " (see --help)".
+std::string ParseRefusal(const CLI::App& app, const CLI::ParseError& error,
+                         const std::string& help);
+
 }  // namespace tessaline

@@ -82,7 +82,7 @@ ParsedArguments ParseRunArguments(int argc, const char* const* argv, std::ostrea
   } catch (const CLI::ValidationError& error) {
     return refuse(error.what());  // the checks above name the values taken
   } catch (const CLI::ParseError& error) {
-    return refuse(std::string(error.what()) + " (see --help)");
+    return refuse(ParseRefusal(app, error, "--help"));
   }
 
   RunOptions options;

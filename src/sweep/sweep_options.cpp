@@ -109,7 +109,7 @@ ParsedSweepArguments ParseMerge(int argc, const char* const* argv, std::ostream&
     out << app.help();
     return {};
   } catch (const CLI::ParseError& error) {
-    return Refused(err, std::string("merge: ") + error.what() + " (see merge --help)");
+    return Refused(err, "merge: " + ParseRefusal(app, error, "merge --help"));
   }
   if (mapOption->count() > 0) {
     request.map = MapRequestOf(map);
@@ -196,7 +196,7 @@ ParsedSweepArguments ParseSweepArguments(int argc, const char* const* argv, std:
   } catch (const CLI::ValidationError& error) {
     return Refused(err, error.what());
   } catch (const CLI::ParseError& error) {
-    return Refused(err, std::string(error.what()) + " (see --help)");
+    return Refused(err, ParseRefusal(app, error, "--help"));
   }
 
   SweepOptions options;

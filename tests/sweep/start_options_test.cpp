@@ -232,5 +232,35 @@ TEST(StartOptions, BothHelpsDescribeThemInTheSameWords) {
   }
 }
 
+// An unknown option one edit away from a known one is refused with the one it was meant to be,
+// by both programs and by merge; one farther from every option gets no guess.
+TEST(StartOptions, AnOptionOneEditAwaySaysWhichOneWasMeant) {
+  struct Guess {
+    Arguments arguments;
+    const char* suggestion;  // "" for none
+  };
+  const Guess guesses[] = {
+      {{"--preset", "Rocket", "--step", "3"}, "; did you mean --steps? (see --help)"},
+      {{"--presett", "Rocket", "--steps", "3"}, "; did you mean --preset? (see --help)"},
+      {{"--preset", "Rocket", "--steps", "3", "--qiuet"}, "; did you mean --quiet? (see --help)"},
+      {{"--preset", "Rocket", "--steps", "3", "--brakes=2"}, "; did you mean --brake? (see --help)"},
+      {{"--preset", "Rocket", "--steps", "3", "--bogus"}, " (see --help)"},
+  };
+  for (const Guess& guess : guesses) {
+    SCOPED_TRACE(::testing::PrintToString(guess.arguments));
+    for (const ProgramResult& result :
+         {RunProgram(guess.arguments), RunProgramAt(TESSALINE_SWEEP_PATH, guess.arguments)}) {
+      EXPECT_EQ(result.exitStatus, 2);
+      ASSERT_FALSE(result.err.empty());
+      EXPECT_TRUE(result.err.ends_with(std::string(guess.suggestion) + "\n")) << result.err;
+      EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << result.err;
+    }
+  }
+  const ProgramResult merge =
+      RunProgramAt(TESSALINE_SWEEP_PATH, {"merge", "out.csv", "a.csv", "--mpa", "drift=m.png"});
+  EXPECT_EQ(merge.exitStatus, 2);
+  EXPECT_TRUE(merge.err.ends_with("; did you mean --map? (see merge --help)\n")) << merge.err;
+}
+
 }  // namespace
 }  // namespace tessaline
