@@ -32,12 +32,14 @@ fail() {
   exit 1
 }
 
-# Xvfb chooses a free display itself and writes its number once it accepts clients.
+# Xvfb chooses a free display itself and writes its number, with a newline, once it accepts
+# clients; the number is read only when its line is whole, since a display of two digits read
+# half-written would name another server.
 start_xvfb() {
   Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
   xvfb_pid=$!
   for _ in $(seq 100); do
-    if grep -q '^[0-9]' "$work/display" 2>/dev/null; then break; fi
+    if [ "$(wc -l <"$work/display" 2>/dev/null || echo 0)" -ge 1 ]; then break; fi
     kill -0 "$xvfb_pid" 2>/dev/null || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
     sleep 0.1
   done
