@@ -54,7 +54,7 @@ TraceWriter::TraceWriter(const std::string& path, int movingCount)
     const std::string n = std::to_string(i);
     pending_ += ",x" + n + ",y" + n + ",vx" + n + ",vy" + n;
   }
-  pending_ += ",mean_x,mean_y,mean_vx,mean_vy\n";
+  pending_ += ",centre_x,centre_y,centre_vx,centre_vy\n";
 }
 
 void TraceWriter::Row(std::int64_t step, const TaonState& state) {

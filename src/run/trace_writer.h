@@ -25,7 +25,9 @@ struct TraceRow {
 TraceRow TraceRowOf(std::int64_t step, const TaonState& state, int movingCount);
 
 // The CSV trace of a run: a header, then one row per traced step with the step, the time
-// (step x time step), x, y, vx, vy of every taon and their means over the moving taons.
+// (step x time step), x, y, vx, vy of every taon and their means over the moving taons, the
+// centre of the moving taons and its speed (centre_x, centre_y, as the sweep names them,
+// centre_vx, centre_vy).
 // Numbers are in C-locale notation with 21 significant digits, enough to read back the
 // very same extended value.
 class TraceWriter {

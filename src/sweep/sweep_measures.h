@@ -9,7 +9,7 @@
 namespace tessaline {
 
 // Where the moving taons (1 to the Structure's MovingCount) stand: their mean committed
-// position, as the trace's mean_x and mean_y, and their root-mean-square distance from it.
+// position, as the trace's centre_x and centre_y, and their root-mean-square distance from it.
 struct Cluster {
   Extended centreX = 0, centreY = 0;
   Extended spread = 0;

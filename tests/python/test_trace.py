@@ -63,7 +63,7 @@ def test_the_rows_are_those_of_the_runners_trace(run_program, tmp_path, preset, 
             for column, field in zip(["x", "y", "vx", "vy"], TAON_FIELDS):
                 expected.append(number(row[f"{column}{i + 1}"]))
                 got.append(ours[field][i])
-        for column, field in zip(["mean_x", "mean_y", "mean_vx", "mean_vy"], CENTRE_FIELDS):
+        for column, field in zip(["centre_x", "centre_y", "centre_vx", "centre_vy"], CENTRE_FIELDS):
             expected.append(number(row[column]))
             got.append(ours[field])
         assert extended_bytes(got) == extended_bytes(expected), row["step"]

@@ -274,7 +274,7 @@ TEST(BatchRun, TraceReadsBackToTheStatesOfTheRun) {
   for (const char* taon : {"1", "2", "3", "4", "5", "6", "7"}) {
     for (const char* column : {",x", ",y", ",vx", ",vy"}) header += std::string(column) + taon;
   }
-  EXPECT_EQ(line, header + ",mean_x,mean_y,mean_vx,mean_vy");
+  EXPECT_EQ(line, header + ",centre_x,centre_y,centre_vx,centre_vy");
 
   TaonState expected;
   LoadPresetIntoState(*PresetFor(Structure::Sling1), expected);
