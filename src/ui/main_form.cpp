@@ -16,6 +16,7 @@
 #include <QPushButton>
 #include <QShortcut>
 #include <QStyle>
+#include <QTabWidget>
 #include <QToolButton>
 #include <QWindow>
 #include <cstddef>
@@ -80,20 +81,24 @@ std::string PathOf(const QString& fileName) { return QFile::encodeName(fileName)
 
 template <typename Handler>
 void TMainForm::Guarded(Handler&& handler) {
+  badEdit_ = nullptr;
   try {
     handler();
   } catch (const TessalineError& error) {
     ReportError(error.what());
   }
+  badEdit_ = nullptr;
 }
 
 template <typename Handler>
 void TMainForm::GuardedRedraw(Handler&& handler) {
+  badEdit_ = nullptr;
   try {
     handler();
   } catch (const TessalineError& error) {
     if (shownError_ != error.what()) ReportError(error.what());
   }
+  badEdit_ = nullptr;
 }
 
 void TMainForm::ReportError(const std::string& message) {
@@ -101,6 +106,16 @@ void TMainForm::ReportError(const std::string& message) {
   QString text = QString::fromStdString(message);
   if (!text.endsWith(QLatin1Char('.'))) text += QLatin1Char('.');
   services_.showError(this, text);
+  if (badEdit_) ShowBadEdit();
+}
+
+void TMainForm::ShowBadEdit() {
+  QTabWidget* const pages = controls_.PageControl1;
+  for (int page = 0; page < pages->count(); ++page) {
+    if (pages->widget(page)->isAncestorOf(badEdit_)) pages->setCurrentIndex(page);
+  }
+  badEdit_->setFocus(Qt::OtherFocusReason);
+  badEdit_->selectAll();
 }
 
 TMainForm::TMainForm(WindowServices& services, QWidget* parent)
@@ -334,8 +349,13 @@ void TMainForm::PlotTaons() {
   ::tessaline::PlotTaons(
       state_, scale,
       [this](int i) {
-        return plotReads_[static_cast<std::size_t>(i)].Read(*TaonEdit(i, TaonQuantity::A),
-                                                            separator_);
+        QLineEdit* const edit = TaonEdit(i, TaonQuantity::A);
+        try {
+          return plotReads_[static_cast<std::size_t>(i)].Read(*edit, separator_);
+        } catch (const TessalineError&) {
+          badEdit_ = edit;
+          throw;
+        }
       },
       controls_.field->buffer());
   shownError_.reset();
@@ -354,7 +374,12 @@ QLineEdit* TMainForm::TaonEdit(int taon, TaonQuantity quantity) const {
 }
 
 Extended TMainForm::NumberIn(const QLineEdit* edit) const {
-  return TextToNumber(edit->text().toStdString(), separator_);
+  try {
+    return TextToNumber(edit->text().toStdString(), separator_);
+  } catch (const TessalineError&) {
+    badEdit_ = const_cast<QLineEdit*>(edit);
+    throw;
+  }
 }
 
 Extended TMainForm::RememberedNumber::Read(const QLineEdit& edit, char separator) {

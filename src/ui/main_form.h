@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QLineEdit>
 #include <QMainWindow>
+#include <QPointer>
 #include <QString>
 #include <array>
 #include <optional>
@@ -105,6 +107,9 @@ class TMainForm : public QMainWindow {
   template <typename Handler>
   void GuardedRedraw(Handler&& handler);
   void ReportError(const std::string& message);
+  // After the box of a number that did not convert: the page of its edit in front and the
+  // cursor in it, so the user sees which of the 57 edits holds it.
+  void ShowBadEdit();
 
   // TextToNumber of an A edit's text, converted again only after the text has changed: the
   // plot reads the seven A edits seven times per plot, once per step, and the conversion is a
@@ -126,6 +131,8 @@ class TMainForm : public QMainWindow {
   std::array<RememberedNumber, kTaonCount> plotReads_;
   std::optional<std::string> pendingTime_;  // the count that the last step asked LTime to show
   std::optional<std::string> shownError_;   // the last error shown, until a plot succeeds
+  // The edit whose text the handler under way failed to convert, if that is its error.
+  mutable QPointer<QLineEdit> badEdit_;
 };
 
 }  // namespace tessaline
