@@ -28,7 +28,34 @@ Taon i (1 to 7) is at index i - 1 of every row.
 import functools
 import typing
 
-from . import _tessaline
+
+def _check_numpy() -> None:
+    """Says what is missing when numpy is: the extension's own start would fail with no more
+    than "initialization failed", as it does in a virtual environment without the system's
+    packages or in another python than the one it was built for."""
+    try:
+        import numpy  # noqa: F401
+    except ImportError as error:
+        import pathlib
+        import re
+        import sys
+
+        # The extension's name carries the version of its python:
+        # _tessaline.cpython-311-x86_64-linux-gnu.so is Python 3.11's.
+        built_for = "an unknown Python"
+        for extension in sorted(pathlib.Path(__file__).parent.glob("_tessaline.*")):
+            match = re.match(r"_tessaline\.cpython-(\d)(\d+)-", extension.name)
+            if match:
+                built_for = f"Python {match[1]}.{match[2]}"
+        raise ImportError(
+            f"tessaline needs numpy (python3-numpy), which this python ({sys.executable}) "
+            f"cannot import; the module was built for {built_for}"
+        ) from error
+
+
+_check_numpy()
+
+from . import _tessaline  # noqa: E402
 from ._errors import FileError, PlotError, StepError
 from ._tessaline import FORMS, PRESETS, STRUCTURES, State
 
@@ -68,4 +95,4 @@ text_to_number = _as_function(_tessaline.text_to_number)
 # Users, help() and pickle know these by the package's name, not by the file that defines them.
 for _public in (State, StepError, PlotError, FileError):
     _public.__module__ = __name__
-del _public, _Function, _as_function, functools, typing
+del _public, _Function, _as_function, _check_numpy, functools, typing
