@@ -213,4 +213,17 @@ void RemoveStaleTemporaries(const std::string& folder,
   ::closedir(entries);
 }
 
+void RemoveStaleTemporariesOf(const std::string& path) {
+  std::string target;
+  try {
+    struct stat status {};
+    target = ::stat(path.c_str(), &status) == 0 ? ResolvedPath(path) : CreatedPath(path);
+  } catch (const FileError&) {
+    return;  // a loop of links: no file, so no temporary file of one
+  }
+  const std::string folder = FolderOf(target);
+  const std::string base = target.substr(folder.size()).substr(0, kTemporaryBaseLength);
+  RemoveStaleTemporaries(folder, [&base](std::string_view name) { return name == base; });
+}
+
 }  // namespace tessaline

@@ -76,4 +76,8 @@ std::string CreatedPath(std::string path);
 void RemoveStaleTemporaries(const std::string& folder,
                             const std::function<bool(std::string_view name)>& ours);
 
+// The same for the one output at `path`: the temporary files of the file an OutputFile at that
+// path would write, through symbolic links. A path that resolves to nothing has none.
+void RemoveStaleTemporariesOf(const std::string& path);
+
 }  // namespace tessaline

@@ -141,7 +141,6 @@ BatchResult RunBatch(const RunOptions& options, const RunStreams& streams) {
   // signal that comes after this look waits for the outputs, which its handler does not stop.
   if (const int signal = signalled(); signal != 0) {
     streams.err << SignalStopMessage(signal, done) << '\n';
-    result.stoppedBy = signal;
     result.exitStatus = 128 + signal;
     return result;
   }

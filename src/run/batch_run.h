@@ -26,10 +26,7 @@ struct RunStreams {
 struct BatchResult {
   TaonState state;             // the state after the last completed step
   std::int64_t stepsDone = 0;  // the steps completed
-  int exitStatus = kExitSuccess;
-  // The signal that stopped the run before its outputs were written (exitStatus is then
-  // 128 + its number), or 0.
-  int stoppedBy = 0;
+  int exitStatus = kExitSuccess;  // 128 + N when signal N stopped it before its outputs
 };
 
 // A as the parameter table shows it: through its 15-digit text with `separator` and back, as

@@ -10,7 +10,6 @@
 #include <condition_variable>
 #include <cstdio>
 #include <deque>
-#include <filesystem>
 #include <mutex>
 #include <new>
 #include <ostream>
@@ -117,33 +116,13 @@ void MakeKeepFolder(const std::string& folder) {
   if (::access(folder.c_str(), W_OK | X_OK) != 0) ThrowFileError(errno);
 }
 
-// The folder and name that an output's temporary files carry: those of the file it writes,
-// through symbolic links.
-std::pair<std::string, std::string> TemporaryPlaceOf(const std::string& path) {
-  std::error_code error;
-  const std::filesystem::path resolved = std::filesystem::canonical(path, error);
-  const std::string target = error ? CreatedPath(path) : resolved.string();
-  const std::size_t slash = target.rfind('/');
-  if (slash == std::string::npos) return {".", target};
-  return {target.substr(0, slash + 1), target.substr(slash + 1)};
-}
-
 // Removes what sweeps killed before their Commit left of this sweep's own outputs: the
 // temporary files of its table, plan file and map, and of this shard's kept states. Only a
 // file whose process is gone goes, so an output of a live sweep elsewhere is never touched.
 void RemoveOwnStaleTemporaries(const SweepOptions& options, const Shard& shard) {
-  // A temporary file's name holds the first 200 characters of its target's.
-  const auto cut = [](std::string name) { return name.substr(0, 200); };
-  std::vector<std::string> files{*options.results, PlanFilePath(*options.results)};
-  if (options.map) files.push_back(options.map->path);
-  for (const std::string& file : files) {
-    try {
-      const auto [folder, name] = TemporaryPlaceOf(file);
-      RemoveStaleTemporaries(folder, [&](std::string_view own) { return own == cut(name); });
-    } catch (const TessalineError&) {
-      // A place that cannot be resolved holds no temporary file of ours.
-    }
-  }
+  RemoveStaleTemporariesOf(*options.results);
+  RemoveStaleTemporariesOf(PlanFilePath(*options.results));
+  if (options.map) RemoveStaleTemporariesOf(options.map->path);
   if (!options.keep) return;
   RemoveStaleTemporaries(*options.keep, [&](std::string_view name) {
     // run-NNNNNN.tess, of a run of this shard.
@@ -582,36 +561,30 @@ void WriteTable(const SweepFrame& frame, const std::vector<std::string>& rows,
     }
     write(piece);
   };
-  if (journal) {
-    const std::string planFile = PlanFilePath(*options.results);
-    try {
-      OutputFile table(*options.results);
-      writeTable([&](const std::string& piece) { table.Write(piece); });
-      if (::unlink(planFile.c_str()) != 0 && errno != ENOENT) ThrowFileError(errno);
-      table.Commit();
-    } catch (const TessalineError& error) {
-      Fail(OptionFailure("--results", *options.results, error) + "\n" + kKeptHint);
-    }
-    try {
-      OutputFile planOut(planFile);
-      planOut.Write(frame.planLine);
-      planOut.Commit();
-    } catch (const TessalineError& error) {
-      Fail(BesideFailure(*options.results, "the plan file", planFile, error) + "\n" + kKeptHint);
-    }
-    journal->Remove();
-  } else if (options.results) {
-    try {
-      OutputFile table(*options.results);
-      writeTable([&](const std::string& piece) { table.Write(piece); });
-      table.Commit();
-    } catch (const TessalineError& error) {
-      Fail(OptionFailure("--results", *options.results, error));
-    }
-  } else {
+  if (!options.results) {
     writeTable([&](const std::string& piece) { out << piece; });
     out << std::flush;
+    return;
   }
+  const std::string planFile = PlanFilePath(*options.results);
+  const std::string hint = journal ? std::string("\n") + kKeptHint : std::string();
+  try {
+    OutputFile table(*options.results);
+    writeTable([&](const std::string& piece) { table.Write(piece); });
+    if (journal && ::unlink(planFile.c_str()) != 0 && errno != ENOENT) ThrowFileError(errno);
+    table.Commit();
+  } catch (const TessalineError& error) {
+    Fail(OptionFailure("--results", *options.results, error) + hint);
+  }
+  if (!journal) return;
+  try {
+    OutputFile planOut(planFile);
+    planOut.Write(frame.planLine);
+    planOut.Commit();
+  } catch (const TessalineError& error) {
+    Fail(BesideFailure(*options.results, "the plan file", planFile, error) + hint);
+  }
+  journal->Remove();
 }
 
 // Draws --map's metric of the finished table.

@@ -30,15 +30,32 @@ constexpr std::size_t kFirstDrift = 5, kDriftCount = 3;
 
 std::string Quoted(std::string_view text) { return "'" + std::string(text) + "'"; }
 
-// A whole number as std::to_string writes it: no sign, no leading zero, no space.
-std::optional<std::int64_t> CanonicalWhole(std::string_view text) {
+std::optional<std::int64_t> WholeField(std::string_view text) {
   std::int64_t value = 0;
   const auto [stop, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (text.empty() || error != std::errc() || stop != text.data() + text.size() || value < 0 ||
-      std::to_string(value) != text) {
+  if (text.empty() || error != std::errc() || stop != text.data() + text.size() || value < 0) {
     return std::nullopt;
   }
   return value;
+}
+
+// A whole number as std::to_string writes it: no sign, no leading zero, no space.
+std::optional<std::int64_t> CanonicalWhole(std::string_view text) {
+  const std::optional<std::int64_t> value = WholeField(text);
+  if (!value || std::to_string(*value) != text) return std::nullopt;
+  return value;
+}
+
+// What is wrong with a row's field count and run number, or nothing; the run in `number`.
+std::optional<std::string> RunFieldFault(const std::vector<std::string>& fields,
+                                         std::size_t columnCount, std::int64_t& number) {
+  if (fields.size() != columnCount) {
+    return std::to_string(fields.size()) + " fields, not " + std::to_string(columnCount);
+  }
+  const std::optional<std::int64_t> run = CanonicalWhole(fields[0]);
+  if (!run) return "the run " + Quoted(fields[0]) + " is not a run number as the sweep writes it";
+  number = *run;
+  return std::nullopt;
 }
 
 // What is wrong with the outcome fields (status to spread0) of a plan of at most `mostSteps`
@@ -77,15 +94,6 @@ std::optional<std::string> OutcomeFault(const std::vector<std::string>& fields, 
     return std::nullopt;
   }
   return "the status " + Quoted(status) + " is neither ok nor error";
-}
-
-std::optional<std::int64_t> WholeField(std::string_view text) {
-  std::int64_t value = 0;
-  const auto [stop, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (text.empty() || error != std::errc() || stop != text.data() + text.size() || value < 0) {
-    return std::nullopt;
-  }
-  return value;
 }
 
 }  // namespace
@@ -223,32 +231,27 @@ std::optional<std::string> PlanRowFault(const SweepPlan& plan, const TaonState& 
                                         std::string_view line, std::int64_t& run) {
   const std::vector<std::string> fields = FieldsOf(line);
   const std::size_t columnCount = TableColumns(plan).size();
-  if (fields.size() != columnCount) {
-    return std::to_string(fields.size()) + " fields, not " + std::to_string(columnCount);
-  }
-  const std::optional<std::int64_t> number = CanonicalWhole(fields[0]);
-  if (!number) {
-    return "the run " + Quoted(fields[0]) + " is not a run number as the sweep writes it";
-  }
-  if (*number >= runCount || *number % shard.count != shard.index) {
+  std::int64_t number = 0;
+  if (auto fault = RunFieldFault(fields, columnCount, number)) return fault;
+  if (number >= runCount || number % shard.count != shard.index) {
     return "run " + fields[0] + " is not a run of this plan and shard";
   }
   std::vector<Extended> jittered;
   if (!plan.jitters.empty()) {
     try {
-      jittered = StartOfRun(plan, base, *number).jittered;
+      jittered = StartOfRun(plan, base, number).jittered;
     } catch (const TessalineError&) {
       // A start that could not be made has no jittered values, as its row shows.
     }
   }
-  const std::string start = RowStart(plan, *number, jittered) + ',';
+  const std::string start = RowStart(plan, number, jittered) + ',';
   if (line.substr(0, start.size()) != start) {
     return "its values are not those of run " + fields[0];
   }
   if (auto fault = OutcomeFault(fields, columnCount - kOutcomeColumnCount, plan.base.steps)) {
     return fault;
   }
-  run = *number;
+  run = number;
   return std::nullopt;
 }
 
@@ -284,13 +287,8 @@ std::optional<TableRowCheck> TableRowCheck::ForHeader(const std::vector<std::str
 
 std::optional<std::string> TableRowCheck::Fault(std::string_view line, std::int64_t& run) {
   const std::vector<std::string> fields = FieldsOf(line);
-  if (fields.size() != columns_.size()) {
-    return std::to_string(fields.size()) + " fields, not " + std::to_string(columns_.size());
-  }
-  const std::optional<std::int64_t> number = CanonicalWhole(fields[0]);
-  if (!number) {
-    return "the run " + Quoted(fields[0]) + " is not a run number as the sweep writes it";
-  }
+  std::int64_t number = 0;
+  if (auto fault = RunFieldFault(fields, columns_.size(), number)) return fault;
   for (std::size_t k = 0; k < varyCount_; ++k) {
     const std::string& name = columns_[1 + k];
     const std::string& value = fields[1 + k];
@@ -321,7 +319,7 @@ std::optional<std::string> TableRowCheck::Fault(std::string_view line, std::int6
   if (auto fault = OutcomeFault(fields, columns_.size() - kOutcomeColumnCount, kMostSteps)) {
     return fault;
   }
-  run = *number;
+  run = number;
   return std::nullopt;
 }
 

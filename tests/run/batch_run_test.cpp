@@ -247,7 +247,6 @@ TEST(BatchRun, AStopSignalEndsTheRunWithNothingWritten) {
     std::ostringstream out, err;
     const BatchResult result = RunBatch(options, RunStreams{out, err, '.', false, &stop});
     EXPECT_EQ(result.exitStatus, c.exitStatus);
-    EXPECT_EQ(result.stoppedBy, c.signal);
     EXPECT_EQ(result.stepsDone, c.steps);
     EXPECT_EQ(err.str(), c.message);
     EXPECT_EQ(out.str().empty(), c.signal != 0);
