@@ -18,4 +18,15 @@ PixelView ViewOf(const Image& image) {
                    static_cast<std::size_t>(image.width)};
 }
 
+void CopyRgbBytes(PixelView pixels, unsigned char* out) {
+  for (int y = 0; y < pixels.height; ++y) {
+    const Rgb* row = pixels.pixels + static_cast<std::size_t>(y) * pixels.stride;
+    for (int x = 0; x < pixels.width; ++x) {
+      *out++ = static_cast<unsigned char>(RedOf(row[x]));
+      *out++ = static_cast<unsigned char>(GreenOf(row[x]));
+      *out++ = static_cast<unsigned char>(BlueOf(row[x]));
+    }
+  }
+}
+
 }  // namespace tessaline

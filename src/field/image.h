@@ -48,4 +48,8 @@ Image FilledImage(int width, int height, Rgb colour);
 // The image's pixels as a view, valid while the image lives unchanged in size.
 PixelView ViewOf(const Image& image);
 
+// The pixels as 8-bit red, green and blue bytes, row after row without gaps: 3 x width x
+// height bytes from `out` on, as PNG rows and numpy's (height, width, 3) arrays take them.
+void CopyRgbBytes(PixelView pixels, unsigned char* out);
+
 }  // namespace tessaline

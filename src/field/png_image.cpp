@@ -94,15 +94,7 @@ std::string EncodePng(PixelView pixels, const std::vector<PngText>& texts) {
   const auto width = static_cast<std::size_t>(pixels.width);
   const auto height = static_cast<std::size_t>(pixels.height);
   std::vector<unsigned char> rgb(3 * width * height);
-  unsigned char* to = rgb.data();
-  for (std::size_t y = 0; y < height; ++y) {
-    const Rgb* row = pixels.pixels + y * pixels.stride;
-    for (std::size_t x = 0; x < width; ++x) {
-      *to++ = static_cast<unsigned char>(RedOf(row[x]));
-      *to++ = static_cast<unsigned char>(GreenOf(row[x]));
-      *to++ = static_cast<unsigned char>(BlueOf(row[x]));
-    }
-  }
+  CopyRgbBytes(pixels, rgb.data());
 
   // libpng takes the texts as C strings that it only reads.
   std::vector<png_text> chunks(texts.size());

@@ -1,6 +1,5 @@
 #include "field_array.h"
 
-#include "field/colours.h"
 #include "field/field_buffer.h"
 #include "field/field_picture.h"
 
@@ -9,15 +8,6 @@ namespace tessaline::python {
 namespace {
 
 constexpr py::ssize_t kChannels = 3;
-
-void CopyPixels(const FieldBuffer& field, std::uint8_t* out) {
-  const Rgb* pixel = field.data();
-  for (int k = 0; k < FieldBuffer::kWidth * FieldBuffer::kHeight; ++k, ++pixel) {
-    *out++ = static_cast<std::uint8_t>(RedOf(*pixel));
-    *out++ = static_cast<std::uint8_t>(GreenOf(*pixel));
-    *out++ = static_cast<std::uint8_t>(BlueOf(*pixel));
-  }
-}
 
 }  // namespace
 
@@ -46,7 +36,7 @@ py::array FieldArray(PythonState& state, std::int64_t steps, int scaleButton,
     }
     if (!failure)
       failure = StepLoop(taons, steps, options, [&](TaonState& after) { picture.Plot(after); });
-    if (!failure) CopyPixels(picture.buffer(), out);
+    if (!failure) CopyRgbBytes(ViewOf(picture.buffer()), out);
   }
   if (failure) RaiseStepError(*failure);
   return pixels;

@@ -73,9 +73,9 @@ int MergeShards(const std::string& out, const std::vector<std::string>& shards,
     content = std::string();  // its lines hold it now: one copy at a time
     const std::optional<ShardMark> mark =
         lines && lines->size() >= 2 ? ReadShardLine((*lines)[0]) : std::nullopt;
-    std::vector<std::string> columns;
-    if (mark) columns = FieldsOf((*lines)[1]);
-    if (!mark || mark->runCount > kMostRuns || !TableRowCheck::ForHeader(columns)) {
+    std::optional<TableRowCheck> check;
+    if (mark) check = TableRowCheck::ForHeader(FieldsOf((*lines)[1]));
+    if (!mark || mark->runCount > kMostRuns || !check) {
       return refuse(ShownPath(path) +
                     " is not a shard table: it must begin with the shard line and the header "
                     "that tessaline-sweep --shard writes, and end every line");
@@ -84,7 +84,7 @@ int MergeShards(const std::string& out, const std::vector<std::string>& shards,
       plan = mark;
       planShard = path;
       header = (*lines)[1];
-      rowCheck = TableRowCheck::ForHeader(columns);
+      rowCheck = std::move(check);
       rows.assign(static_cast<std::size_t>(mark->runCount), std::string());
       holders.assign(rows.size(), 0);
     } else if (mark->fingerprint != plan->fingerprint || mark->runCount != plan->runCount) {

@@ -322,6 +322,8 @@ std::int64_t CheckedPointCount(const Sizes& sizes, const SizeOf& sizeOf, std::in
   return points;
 }
 
+std::int64_t ValuesOf(const Vary& vary) { return static_cast<std::int64_t>(vary.values.size()); }
+
 }  // namespace
 
 void RefuseTooManyRuns(const std::vector<std::string>& varies, std::int64_t samples) {
@@ -332,14 +334,11 @@ void RefuseTooManyRuns(const std::vector<std::string>& varies, std::int64_t samp
 std::int64_t RunsPerPoint(const SweepPlan& plan) { return 1 + plan.samples; }
 
 std::int64_t GridPointCount(const SweepPlan& plan) {
-  return CheckedPointCount(
-      plan.varies, [](const Vary& vary) { return static_cast<std::int64_t>(vary.values.size()); },
-      1);
+  return CheckedPointCount(plan.varies, ValuesOf, 1);
 }
 
 std::int64_t RunCount(const SweepPlan& plan) {
-  const auto size = [](const Vary& vary) { return static_cast<std::int64_t>(vary.values.size()); };
-  return CheckedPointCount(plan.varies, size, RunsPerPoint(plan)) * RunsPerPoint(plan);
+  return CheckedPointCount(plan.varies, ValuesOf, RunsPerPoint(plan)) * RunsPerPoint(plan);
 }
 
 RunPosition PositionOf(const SweepPlan& plan, std::int64_t run) {
