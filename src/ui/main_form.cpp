@@ -349,13 +349,12 @@ void TMainForm::PlotTaons() {
   ::tessaline::PlotTaons(
       state_, scale,
       [this](int i) {
-        QLineEdit* const edit = TaonEdit(i, TaonQuantity::A);
-        try {
-          return plotReads_[static_cast<std::size_t>(i)].Read(*edit, separator_);
-        } catch (const TessalineError&) {
-          badEdit_ = edit;
-          throw;
+        RememberedNumber& read = plotReads_[static_cast<std::size_t>(i)];
+        if (!read.known) {
+          read.value = NumberIn(TaonEdit(i, TaonQuantity::A));
+          read.known = true;
         }
+        return read.value;
       },
       controls_.field->buffer());
   shownError_.reset();
@@ -380,14 +379,6 @@ Extended TMainForm::NumberIn(const QLineEdit* edit) const {
     badEdit_ = const_cast<QLineEdit*>(edit);
     throw;
   }
-}
-
-Extended TMainForm::RememberedNumber::Read(const QLineEdit& edit, char separator) {
-  if (!known) {
-    value = TextToNumber(edit.text().toStdString(), separator);
-    known = true;
-  }
-  return value;
 }
 
 QString TMainForm::TextOf(Extended value) const {

@@ -117,7 +117,6 @@ class TMainForm : public QMainWindow {
   struct RememberedNumber {
     Extended value = 0;
     bool known = false;
-    Extended Read(const QLineEdit& edit, char separator);
   };
 
   WindowServices& services_;
