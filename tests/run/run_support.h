@@ -88,4 +88,11 @@ ProgramResult RunProgramAt(const std::string& program, const std::vector<std::st
                            const std::map<std::string, std::string>& overrides = {},
                            ErrorStream error = ErrorStream::Pipe);
 
+// The arguments with `more` after them.
+inline std::vector<std::string> With(std::vector<std::string> arguments,
+                                     const std::vector<std::string>& more) {
+  arguments.insert(arguments.end(), more.begin(), more.end());
+  return arguments;
+}
+
 }  // namespace tessaline::testing

@@ -26,11 +26,7 @@ using testing::RunProgram;
 using testing::RunProgramAt;
 using testing::ScratchFolder;
 using Arguments = std::vector<std::string>;
-
-Arguments With(Arguments arguments, const Arguments& more) {
-  arguments.insert(arguments.end(), more.begin(), more.end());
-  return arguments;
-}
+using testing::With;
 
 // "@/" in a text stands for the scratch folder.
 Arguments InFolder(Arguments texts, const ScratchFolder& folder) {

@@ -40,11 +40,7 @@ using testing::ScratchFolder;
 using testing::StartedProgram;
 using testing::UserIds;
 using Arguments = std::vector<std::string>;
-
-Arguments With(Arguments arguments, const Arguments& more) {
-  arguments.insert(arguments.end(), more.begin(), more.end());
-  return arguments;
-}
+using testing::With;
 
 // Runs tessaline-sweep, as `user` when one is given, and kills it after `seconds`, so that a
 // sweep that waits for ever fails the test instead of hanging it. Its standard input is an

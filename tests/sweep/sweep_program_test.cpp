@@ -42,6 +42,7 @@ using testing::RunProgram;
 using testing::RunProgramAt;
 using testing::ScratchFolder;
 using Arguments = std::vector<std::string>;
+using testing::With;
 
 ProgramResult Sweep(const Arguments& arguments, ErrorStream error = ErrorStream::Pipe) {
   return RunProgramAt(TESSALINE_SWEEP_PATH, arguments, {}, error);
@@ -64,11 +65,6 @@ int LineCount(const std::string& text) {
 // A small Rocket grid over a parameter, a speed and the hand-brake: 8 runs of 40 steps.
 const Arguments kGrid = {"--preset",   "Rocket", "--steps",         "40",     "--vary",
                          "B3=0.3,0.5", "--vary", "SpeedY2=0:0.2:2", "--vary", "brake=1,4"};
-
-Arguments With(Arguments arguments, const Arguments& more) {
-  arguments.insert(arguments.end(), more.begin(), more.end());
-  return arguments;
-}
 
 // The start state of a grid run, made without the sweep: the Rocket preset's record with the
 // run's values put in by hand.
