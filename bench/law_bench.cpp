@@ -19,6 +19,7 @@
 #include "model/arithmetic.h"
 #include "model/fast_law.h"
 #include "model/literal_step.h"
+#include "model/parameter_terms.h"
 #include "model/step_with.h"
 #include "model/time_step.h"
 #include "presets/preset_tables.h"
@@ -114,7 +115,16 @@ std::vector<Case> MakeCases() {
   return cases;
 }
 
-using StepFunction = std::optional<std::string> (*)(TaonState&, const StepOptions&);
+// A step with the memo of its run, as the programs step; the literal step has none.
+using StepFunction = std::optional<std::string> (*)(TaonState&, const StepOptions&,
+                                                    law::ParameterMemo&);
+
+std::optional<std::string> Literal(TaonState& s, const StepOptions& o, law::ParameterMemo&) {
+  return LiteralStep(s, o);
+}
+std::optional<std::string> Program(TaonState& s, const StepOptions& o, law::ParameterMemo& m) {
+  return Step(s, o, m);
+}
 
 void SetCallCounters(benchmark::State& state, const std::vector<std::vector<Call>>& samples) {
   double ln_calls = 0, exp_calls = 0;
@@ -126,9 +136,10 @@ void SetCallCounters(benchmark::State& state, const std::vector<std::vector<Call
 
 void RunSteps(benchmark::State& state, const Case& c, StepFunction step) {
   TaonState s = c.start;
+  law::ParameterMemo memo;
   int n = 0;
   for (auto _ : state) {
-    step(s, c.options);
+    step(s, c.options, memo);
     if (++n == kRestartEvery) {
       s = c.start;
       n = 0;
@@ -255,7 +266,7 @@ int main(int argc, char** argv) {
   }
   for (const Case& c : cases) {
     benchmark::RegisterBenchmark(("literal/" + c.name).c_str(), [&c](benchmark::State& s) {
-      RunSteps(s, c, &LiteralStep);
+      RunSteps(s, c, &Literal);
       SetCallCounters(s, c.literal_calls);
     })->Unit(benchmark::kMicrosecond);
     benchmark::RegisterBenchmark(("clib/" + c.name).c_str(), [&c](benchmark::State& s) {
@@ -263,7 +274,7 @@ int main(int argc, char** argv) {
       SetCallCounters(s, c.fast_calls);
     })->Unit(benchmark::kMicrosecond);
     benchmark::RegisterBenchmark(("step/" + c.name).c_str(), [&c](benchmark::State& s) {
-      RunSteps(s, c, &Step);
+      RunSteps(s, c, &Program);
       SetCallCounters(s, c.fast_calls);
     })->Unit(benchmark::kMicrosecond);
   }

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "numeric/error.h"
+#include "model/parameter_terms.h"
 #include "model/time_step.h"
 #include "ui/application.h"
 #include "ui/main_form.h"
@@ -57,12 +58,13 @@ Rate CoreRate(const tessaline::TaonState& start, double seconds) {
   tessaline::StepOptions options = tessaline::DefaultStepOptions();
   options.showTime = true;
   constexpr int kBatch = 200;
+  tessaline::law::ParameterMemo memo;  // as the window's run keeps one
   long long steps = 0;
   const double cpuStart = ThreadCpuSeconds();
   QElapsedTimer clock;
   clock.start();
   while (clock.nsecsElapsed() < static_cast<qint64>(seconds * 1e9)) {
-    for (int i = 0; i < kBatch; ++i) (void)tessaline::Step(state, options);
+    for (int i = 0; i < kBatch; ++i) (void)tessaline::Step(state, options, memo);
     steps += kBatch;
   }
   const double wall = static_cast<double>(clock.nsecsElapsed()) / 1e9;

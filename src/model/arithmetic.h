@@ -9,6 +9,7 @@
 // or count the calls.
 
 #include <cmath>
+#include <span>
 
 #include "numeric/exp_ln.h"
 #include "numeric/extended.h"
@@ -21,6 +22,10 @@ struct Unchecked {
   static Extended Ln(Extended x) { return tessaline::Ln(x); }
   static Extended Exp(Extended x) { return tessaline::Exp(x); }
   static Extended Sqrt(Extended x) { return tessaline::Sqrt(x); }
+  // A wave of independent calls at once. A policy that defines its own Ln or Exp hides the
+  // batch of that name, and the law then makes its calls one at a time.
+  static void Ln(std::span<const Extended> x, std::span<Extended> out) { LnBatch(x, out); }
+  static void Exp(std::span<const Extended> x, std::span<Extended> out) { ExpBatch(x, out); }
 };
 
 struct Checked {

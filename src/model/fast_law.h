@@ -15,6 +15,13 @@
 // - an exp whose argument is below kExpIsZeroBelow is the +0 that Exp gives there.
 // The sum over the acting taons keeps the literal order.
 //
+// The logarithms and exponentials of all pairs fall into three waves, whose arguments depend
+// only on the waves before: the logarithms of d, 9.45 d, 0.09 d and the like; the
+// exponentials of those logarithms times constants; and the exponentials that need the
+// second wave's results (u^-(u^19), v^(75/v) and ParamTerm's last power). Each wave is taken
+// in one batch call, whose results are those of the calls one at a time, and the arithmetic
+// runs between the waves: only the order of the operations changes, never an operand.
+//
 // Faults are detected by the caller from the flags; since the operations are the literal
 // ones (an exp answered without the call would raise only underflow), a fault flag is raised
 // here exactly when the literal law raises one, but not in the literal order: the caller
@@ -24,9 +31,12 @@
 
 #include <array>
 #include <cmath>
+#include <cstddef>
+#include <span>
 
 #include "numeric/extended_bits.h"
 #include "model/law_terms.h"
+#include "model/parameter_terms.h"
 
 namespace tessaline::law {
 
@@ -35,95 +45,88 @@ struct StepForces {
   TaonArray x{}, y{};
 };
 
+// With the parameter terms of s (ParameterMemo::For), and with them computed afresh through
+// the policy.
+template <class Check>
+StepForces SharedForces(const TaonState& s, Structure structure, InteractionForm form,
+                        int movingCount, const shared::ParameterTerms& terms);
 template <class Check>
 StepForces SharedForces(const TaonState& s, Structure structure, InteractionForm form,
                         int movingCount);
 
 namespace shared {
 
-// Exp gives +0 for every argument below this: e^-16384 is far below the least subnormal,
-// 2^-16445. The law meets such arguments often (u^-(u^19) in CoreTerm, the last power of
-// ParamTerm far from its radius), so they are answered without the call. The comparison is
-// quiet: a NaN still goes to Exp.
-inline constexpr Extended kExpIsZeroBelow = -16384.0L;
-
-// x < bound, quietly: a NaN compares false and raises no flag.
-inline bool QuietlyBelow(Extended x, Extended bound) {
-#if defined(TESSALINE_SOFT_EXTENDED)
-  return !IsNan(x) && x < bound;
-#else
-  return std::isless(x, bound);
-#endif
-}
-
+// Ln or Exp of a whole wave through the policy: the program's Unchecked takes it in one batch
+// call. A policy that defines its own Ln or Exp (the tests' and benchmarks' recording ones)
+// hides Unchecked's batch of that name, and so has its calls one at a time.
 template <class Check>
-Extended ExpOf(Extended x) {
-  if (QuietlyBelow(x, kExpIsZeroBelow)) return 0.0L;
-  return Check::Exp(x);
-}
-
-// Power(x, y) of the literal law, with the exp above.
-template <class Check>
-Extended PowerOf(Extended x, Extended y) {
-  return ExpOf<Check>(Check::Op(Check::Ln(x) * y));
-}
-
-// The factors of ParamTerm that depend on the radius p alone.
-struct Radius {
-  Extended p;
-  Extended tenth;    // 0.1029 / p
-  Extended g;        // Power(0.1029 / p, -1)
-  Extended w_scale;  // 1.029 / p
-  Extended n_scale;  // 205.8 / p
-};
-
-// The distinct radii among the B, C and D of the taons that act on a moving taon.
-struct Radii {
-  std::array<Radius, 3 * kTaonCount> distinct;
-  int count = 0;
-  std::array<std::array<int, 3>, kTaonCount> of{};  // the index of each taon's B, C and D
-};
-
-template <class Check>
-Radii RadiiOf(const TaonState& s, int moving) {
-  Radii radii;
-  for (int t = 0; t < kTaonCount; ++t) {
-    // A taon acts on every moving taon but itself; the radii of one that acts on none are
-    // never evaluated, and must not be, since they may fault.
-    const bool acts = moving > (t < moving ? 1 : 0);
-    if (!acts) continue;
-    const Extended own[3] = {s.B[t], s.C[t], s.D[t]};
-    for (int r = 0; r < 3; ++r) {
-      // Keyed on the bits: equal values of other bits (+0 and -0) give other results.
-      int found = 0;
-      while (found < radii.count && !SameBits(radii.distinct[found].p, own[r])) ++found;
-      if (found == radii.count) {
-        const Extended p = own[r];
-        const Extended tenth = Check::Op(0.1029L / p);
-        const Extended g = PowerOf<Check>(tenth, -1.0L);
-        const Extended w_scale = Check::Op(1.029L / p);
-        const Extended n_scale = Check::Op(k205_8 / p);
-        radii.distinct[radii.count++] = Radius{p, tenth, g, w_scale, n_scale};
-      }
-      radii.of[t][r] = found;
-    }
+void LnOfEach(std::span<const Extended> x, std::span<Extended> out) {
+  if constexpr (requires { Check::Ln(x, out); }) {
+    Check::Ln(x, out);
+  } else {
+    for (std::size_t i = 0; i < x.size(); ++i) out[i] = Check::Ln(x[i]);
   }
-  return radii;
 }
-
-// The constants of the law, which do not depend on the pair.
-struct Constants {
-  Extended k;            // the factor of CoreTerm's second part, about 8.4375e-12
-  Extended exp_scale{};  // Power(2.72, -1) * -2, only when the PESE form is in use
-};
 
 template <class Check>
-Constants ConstantsOf(bool pese) {
-  Constants c;
-  c.k = Check::Op(Check::Op(Check::Op(PowerOf<Check>(10.0L, -14.0L) * 125.0L) * 0.09L) * 75.0L);
-  if (pese) c.exp_scale = Check::Op(PowerOf<Check>(2.72L, -1.0L) * -2.0L);
-  return c;
+void ExpOfEach(std::span<const Extended> x, std::span<Extended> out) {
+  if constexpr (requires { Check::Exp(x, out); }) {
+    Check::Exp(x, out);
+  } else {
+    for (std::size_t i = 0; i < x.size(); ++i) out[i] = Check::Exp(x[i]);
+  }
 }
+
+inline constexpr int kPairsAtMost = kTaonCount * (kTaonCount - 1) / 2;
+// The most calls of one wave for one pair, those of the second: four of CoreTerm, d^-2,
+// three for each of the six radii of the pair and two for each of its two kinds.
+inline constexpr int kCallsPerPairAtMost = 4 + 1 + 3 * 6 + 2 * 2;
+
+// The calls of one wave, each argument with the place its result goes.
+class Wave {
+ public:
+  void AddLn(Extended x, Extended& result) { Add(x, result); }
+
+  // An argument below kExpIsZeroBelow is answered at once with +0.
+  void AddExp(Extended x, Extended& result) {
+    if (QuietlyBelow(x, kExpIsZeroBelow)) {
+      result = 0.0L;
+      return;
+    }
+    Add(x, result);
+  }
+
+  // Take the calls and hand out their results; the wave is then empty.
+  template <class Check>
+  void TakeLn() {
+    LnOfEach<Check>(Arguments(), Values());
+    HandOut();
+  }
+  template <class Check>
+  void TakeExp() {
+    ExpOfEach<Check>(Arguments(), Values());
+    HandOut();
+  }
+
+ private:
+  void Add(Extended x, Extended& result) {
+    argument_[count_] = x;
+    result_[count_++] = &result;
+  }
+  std::span<const Extended> Arguments() const {
+    return {argument_.data(), static_cast<std::size_t>(count_)};
+  }
+  std::span<Extended> Values() { return {value_.data(), static_cast<std::size_t>(count_)}; }
+  void HandOut() {
+    for (int i = 0; i < count_; ++i) *result_[i] = value_[i];
+    count_ = 0;
+  }
+
+  static constexpr int kCapacity = kPairsAtMost * kCallsPerPairAtMost;
+  std::array<Extended, kCapacity> argument_, value_;
+  std::array<Extended*, kCapacity> result_;
+  int count_ = 0;
+};
 
 // What every acting taon of a pair shares at the distance d.
 struct Distance {
@@ -132,138 +135,185 @@ struct Distance {
   Extended core;  // CoreTerm(d)
 };
 
-template <class Check>
-Extended SharedCoreTerm(Extended d, Extended k) {
-  const Extended u = Check::Op(9.45L * d);
-  const Extended ln_u = Check::Ln(u);
-  const Extended ln_u_19 = Check::Op(ln_u * 19.0L);
-  const Extended a1 = Check::Op(ExpOf<Check>(Check::Op(ln_u * 18.0L)) * 9.45L);
-  const Extended a2 = Check::Op(Check::Op(ln_u_19 + 1.0L) * a1);
-  const Extended u19 = ExpOf<Check>(ln_u_19);
-  const Extended a3 = Check::Op(ExpOf<Check>(Check::Op(ln_u * Check::Op(-u19))) * a2);
-  const Extended v = Check::Op(0.09L * d);
-  const Extended ln_v = Check::Ln(v);
-  const Extended b1 = Check::Op(ExpOf<Check>(Check::Op(ln_v * -2.0L)) * k);
-  const Extended b2 = Check::Op(Check::Op(1.0L - ln_v) * b1);
-  const Extended exponent = Check::Op(ExpOf<Check>(Check::Op(ln_v * -1.0L)) * 75.0L);
-  return Check::Op(a3 - Check::Op(ExpOf<Check>(Check::Op(ln_v * exponent)) * b2));
-}
+// CoreTerm(d) between its waves: u = 9.45 d and v = 0.09 d.
+struct CoreParts {
+  Extended ln_u, ln_v;
+  Extended ln_u_19, u18, u19, v_m2, v_m1;  // u18 = exp(18 ln u), v_m1 = exp(-ln v), ...
+  Extended a2, b2;
+  Extended u_tail, v_tail;  // Power(u, -u19), Power(v, exponent)
+};
 
-template <class Check>
-Distance DistanceOf(Extended d, const Constants& c) {
-  const Extended ln_d = Check::Ln(d);
-  const Extended core = SharedCoreTerm<Check>(d, c.k);
-  const Extended d_m2 = ExpOf<Check>(Check::Op(ln_d * -2.0L));
-  Distance dist{d, ln_d, d_m2, core};
-  // The E and PE kinds do not use CoreTerm, yet its faults count: keep it computed.
-  Settle(dist.core);
-  return dist;
-}
-
-template <class Check>
-Extended SharedParamTerm(const Distance& dist, const Radius& r) {
-  const Extended h = Check::Op(dist.d_m2 * r.g);
-  const Extended w = Check::Op(r.w_scale * dist.d);
-  const Extended ln_w = Check::Ln(w);
-  const Extended w20 = ExpOf<Check>(Check::Op(ln_w * 20.0L));
-  const Extended rise = Check::Op(2.5L - w20);  // serves k and the last power
-  const Extended k = Check::Op(rise * h);
-  const Extended m = Check::Op(Check::Op(1.0L - ln_w) * k);
-  const Extended w18 = ExpOf<Check>(Check::Op(ln_w * 18.0L));
-  const Extended n = Check::Op(w18 * r.n_scale);
-  const Extended q = Check::Op(-Check::Op(m - Check::Op(ln_w * n)));
-  const Extended inverse = PowerOf<Check>(Check::Op(r.tenth * dist.d), -1.0L);
-  Extended term = Check::Op(ExpOf<Check>(Check::Op(ln_w * Check::Op(inverse * rise))) * q);
-  // Not every kind uses every radius, yet the faults of each count: keep it computed.
-  Settle(term);
-  return term;
-}
-
-// The ParamTerms already taken at one distance, by radius index: at most the six radii of
-// the two taons of a pair.
-struct ParamMemo {
-  std::array<int, 6> radius{};
-  std::array<Extended, 6> term{};
-  int count = 0;
-
-  template <class Check>
-  Extended Get(const Distance& dist, const Radii& radii, int index) {
-    for (int m = 0; m < count; ++m)
-      if (radius[m] == index) return term[m];
-    radius[count] = index;
-    return term[count++] = SharedParamTerm<Check>(dist, radii.distinct[index]);
-  }
+// ParamTerm(d, p) between its waves, for one distinct radius p of a pair.
+struct ParamParts {
+  int radius;
+  Extended ln_w, ln_scaled;  // ln w, ln(0.1029 / p * d)
+  Extended w20, w18, inverse;
+  Extended q, tail;
+  Extended term;
 };
 
 // The radial factors of one acting taon at one distance that do not involve its A, for
-// every kind; only the fields of its kind are set.
+// every kind; only the fields of its kind are set. Made by RadialOf, since a step's pairs are
+// left uninitialized until they are used.
 struct Radial {
   Kind kind;
-  Extended partial{};     // PES, PESE: (T0 + TB) + TC
-  Extended sum{};         // PES: ((T0 + TB) + TC) + TD
-  Extended cut{};         // E: exp(-B/d); PESE: the cut-off of ExpTerm
-  Extended grow{};        // PE: Power(d, B/d)
-  Extended slope{};       // PE: 1 - ln d
-  Extended pull{};        // PESE: Power(gap, -2) * (+-2 * 2.72^-1), 0 at d = 4B exactly
-  bool exp_zero = false;  // PESE at d = 4B exactly, where ExpTerm is 0
+  Extended partial;  // PES, PESE: (T0 + TB) + TC
+  Extended sum;      // PES: ((T0 + TB) + TC) + TD
+  Extended cut;      // E: exp(-B/d); PESE: the cut-off of ExpTerm
+  Extended grow;     // PE: Power(d, B/d)
+  Extended slope;    // PE: 1 - ln d
+  Extended pull;     // PESE: Power(gap, -2) * (+-2 * 2.72^-1), 0 at d = 4B exactly
+  bool exp_zero;     // PESE at d = 4B exactly, where ExpTerm is 0
+  // PESE between the waves: whether d < 4B, and |d - 4B| with its logarithm and the inverse
+  // of its square.
+  bool below;
+  Extended gap, ln_gap, gap_m2;
 };
 
-// The B-dependent part of a kind at one distance; shared between the two taons of a pair
-// when they have the same kind and B.
-template <class Check>
-void KindTerms(Radial& r, const Distance& dist, Extended b, const Constants& c) {
-  switch (r.kind) {
-    case Kind::PES:
-      break;
-    case Kind::E:
-      r.cut = ExpOf<Check>(Check::Op(Check::Op(-b) / dist.d));
-      break;
-    case Kind::PE:
-      r.slope = Check::Op(1.0L - dist.ln_d);
-      r.grow = ExpOf<Check>(Check::Op(dist.ln_d * Check::Op(b / dist.d)));
-      break;
-    case Kind::PESE: {
-      const Extended four_b = Check::Op(4.0L * b);
-      if (dist.d < four_b) {
-        const Extended gap = Check::Op(four_b - dist.d);
-        r.cut = ExpOf<Check>(Check::Op(Check::Op(c.exp_scale * b) / gap));
-        r.pull = Check::Op(PowerOf<Check>(gap, -2.0L) * c.exp_scale);
-      } else if (dist.d > four_b) {
-        const Extended gap = Check::Op(dist.d - four_b);
-        r.cut = ExpOf<Check>(Check::Op(Check::Op(c.exp_scale * b) / gap));
-        const Extended gap_m2 = PowerOf<Check>(gap, -2.0L);
-        const Extended minus_scale = Check::Op(-c.exp_scale);
-        r.pull = Check::Op(gap_m2 * minus_scale);
-      } else {
-        r.exp_zero = true;
-      }
-      break;
-    }
-  }
+inline Radial RadialOf(Kind kind) {
+  return {kind, 0.0L, 0.0L, 0.0L, 0.0L, 0.0L, 0.0L, false, false, 0.0L, 0.0L, 0.0L};
 }
 
+// One unordered pair {a, b}, a < b: b acts on a, and a acts on b when b moves too.
+struct Pair {
+  int a, b;
+  bool back;             // b moves, so a acts on it
+  bool same_kind_and_b;  // a's kind terms are b's, taken once
+  Extended dx, dy;       // CurX[a] - CurX[b], CurY[a] - CurY[b]
+  Distance dist;
+  CoreParts core;
+  std::array<ParamParts, 6> param;  // one per distinct radius of the pair's acting taons
+  int param_count;
+  std::array<int, 3> param_of_b, param_of_a;  // the slots of b's and a's B, C and D
+  Radial by_b, by_a;
+};
+
+// The slot of the ParamTerm of radius index in the pair, added when it is new.
+inline int ParamSlot(Pair& pair, int radius) {
+  for (int m = 0; m < pair.param_count; ++m)
+    if (pair.param[m].radius == radius) return m;
+  pair.param[pair.param_count].radius = radius;
+  return pair.param_count++;
+}
+
+// The first wave's arguments of a pair: its distance, then the logarithms of CoreTerm, of
+// ParamTerm for each distinct radius and of the PESE gaps.
 template <class Check>
-Radial RadialOf(const TaonState& s, int j, Kind kind, const Distance& dist, const Radii& radii,
-                const Constants& c, ParamMemo& memo, const Radial* same_kind_and_b) {
-  Radial r{kind};
-  const Extended tb = memo.Get<Check>(dist, radii, radii.of[j][0]);
-  const Extended tc = memo.Get<Check>(dist, radii, radii.of[j][1]);
-  const Extended td = memo.Get<Check>(dist, radii, radii.of[j][2]);
-  // Only the kinds that use the sum add its terms: an addition the literal law does not make
-  // could raise a fault that it does not.
-  if (kind == Kind::PES || kind == Kind::PESE)
-    r.partial = Check::Op(Check::Op(dist.core + tb) + tc);
-  if (kind == Kind::PES) r.sum = Check::Op(r.partial + td);
-  if (same_kind_and_b) {
-    r.cut = same_kind_and_b->cut;
-    r.grow = same_kind_and_b->grow;
-    r.slope = same_kind_and_b->slope;
-    r.pull = same_kind_and_b->pull;
-    r.exp_zero = same_kind_and_b->exp_zero;
-  } else {
-    KindTerms<Check>(r, dist, s.B[j], c);
+void PairFirst(Pair& p, const TaonState& s, const Radii& radii, Wave& ln) {
+  const Extended dy2 = Check::Op(p.dy * p.dy);
+  const Extended dx2 = Check::Op(p.dx * p.dx);
+  const Extended d = Check::Sqrt(Check::Op(dy2 + dx2));
+  p.dist.d = d;
+  ln.AddLn(d, p.dist.ln_d);
+  ln.AddLn(Check::Op(9.45L * d), p.core.ln_u);
+  ln.AddLn(Check::Op(0.09L * d), p.core.ln_v);
+
+  p.param_count = 0;
+  for (int r = 0; r < 3; ++r) p.param_of_b[r] = ParamSlot(p, radii.of[p.b][r]);
+  if (p.back)
+    for (int r = 0; r < 3; ++r) p.param_of_a[r] = ParamSlot(p, radii.of[p.a][r]);
+  for (int m = 0; m < p.param_count; ++m) {
+    ParamParts& t = p.param[m];
+    const Radius& radius = radii.distinct[t.radius];
+    ln.AddLn(Check::Op(radius.w_scale * d), t.ln_w);
+    ln.AddLn(Check::Op(radius.tenth * d), t.ln_scaled);
   }
-  return r;
+
+  const auto gap_of = [&](Radial& r, Extended b) {
+    if (r.kind != Kind::PESE) return;
+    const Extended four_b = Check::Op(4.0L * b);
+    if (d < four_b) {
+      r.below = true;
+      r.gap = Check::Op(four_b - d);
+    } else if (d > four_b) {
+      r.gap = Check::Op(d - four_b);
+    } else {
+      r.exp_zero = true;
+      return;
+    }
+    ln.AddLn(r.gap, r.ln_gap);
+  };
+  gap_of(p.by_b, s.B[p.b]);
+  if (p.back && !p.same_kind_and_b) gap_of(p.by_a, s.B[p.a]);
+}
+
+// The second wave's: the powers of the first wave's logarithms, and the exponentials of the
+// kinds E and PESE.
+template <class Check>
+void PairSecond(Pair& p, const TaonState& s, const Constants& c, Wave& exp) {
+  CoreParts& core = p.core;
+  core.ln_u_19 = Check::Op(core.ln_u * 19.0L);
+  exp.AddExp(Check::Op(core.ln_u * 18.0L), core.u18);
+  exp.AddExp(core.ln_u_19, core.u19);
+  exp.AddExp(Check::Op(core.ln_v * -2.0L), core.v_m2);
+  exp.AddExp(Check::Op(core.ln_v * -1.0L), core.v_m1);
+  exp.AddExp(Check::Op(p.dist.ln_d * -2.0L), p.dist.d_m2);
+
+  for (int m = 0; m < p.param_count; ++m) {
+    ParamParts& t = p.param[m];
+    exp.AddExp(Check::Op(t.ln_w * 20.0L), t.w20);
+    exp.AddExp(Check::Op(t.ln_w * 18.0L), t.w18);
+    exp.AddExp(Check::Op(t.ln_scaled * -1.0L), t.inverse);
+  }
+
+  const Distance& dist = p.dist;
+  const auto kind_terms = [&](Radial& r, Extended b) {
+    switch (r.kind) {
+      case Kind::PES:
+        break;
+      case Kind::E:
+        exp.AddExp(Check::Op(Check::Op(-b) / dist.d), r.cut);
+        break;
+      case Kind::PE:
+        r.slope = Check::Op(1.0L - dist.ln_d);
+        exp.AddExp(Check::Op(dist.ln_d * Check::Op(b / dist.d)), r.grow);
+        break;
+      case Kind::PESE:
+        if (r.exp_zero) break;
+        exp.AddExp(Check::Op(Check::Op(c.exp_scale * b) / r.gap), r.cut);
+        exp.AddExp(Check::Op(r.ln_gap * -2.0L), r.gap_m2);
+        break;
+    }
+  };
+  kind_terms(p.by_b, s.B[p.b]);
+  if (p.back && !p.same_kind_and_b) kind_terms(p.by_a, s.B[p.a]);
+}
+
+// The third wave's: the exponentials that need the second wave's results.
+template <class Check>
+void PairThird(Pair& p, const Constants& c, const Radii& radii, Wave& exp) {
+  CoreParts& core = p.core;
+  const Extended a1 = Check::Op(core.u18 * 9.45L);
+  core.a2 = Check::Op(Check::Op(core.ln_u_19 + 1.0L) * a1);
+  exp.AddExp(Check::Op(core.ln_u * Check::Op(-core.u19)), core.u_tail);
+  const Extended b1 = Check::Op(core.v_m2 * c.k);
+  core.b2 = Check::Op(Check::Op(1.0L - core.ln_v) * b1);
+  const Extended exponent = Check::Op(core.v_m1 * 75.0L);
+  exp.AddExp(Check::Op(core.ln_v * exponent), core.v_tail);
+
+  for (int m = 0; m < p.param_count; ++m) {
+    ParamParts& t = p.param[m];
+    const Radius& radius = radii.distinct[t.radius];
+    const Extended h = Check::Op(p.dist.d_m2 * radius.g);
+    const Extended rise = Check::Op(2.5L - t.w20);  // serves k and the last power
+    const Extended k = Check::Op(rise * h);
+    const Extended m_part = Check::Op(Check::Op(1.0L - t.ln_w) * k);
+    const Extended n = Check::Op(t.w18 * radius.n_scale);
+    t.q = Check::Op(-Check::Op(m_part - Check::Op(t.ln_w * n)));
+    exp.AddExp(Check::Op(t.ln_w * Check::Op(t.inverse * rise)), t.tail);
+  }
+
+  const auto pull = [&](Radial& r) {
+    if (r.kind != Kind::PESE || r.exp_zero) return;
+    if (r.below) {
+      r.pull = Check::Op(r.gap_m2 * c.exp_scale);
+    } else {
+      const Extended minus_scale = Check::Op(-c.exp_scale);
+      r.pull = Check::Op(r.gap_m2 * minus_scale);
+    }
+  };
+  pull(p.by_b);
+  if (p.back && !p.same_kind_and_b) pull(p.by_a);
 }
 
 // The contribution of acting taon j to one component of the pull on taon i, with delta its
@@ -296,48 +346,93 @@ struct Contributions {
   std::array<TaonArray, kTaonCount> x{}, y{};
 };
 
+// The pair's terms from the last wave's results, and its contributions.
+template <class Check>
+void PairLast(Pair& p, const TaonState& s, Contributions& contribution) {
+  CoreParts& core = p.core;
+  const Extended a3 = Check::Op(core.u_tail * core.a2);
+  p.dist.core = Check::Op(a3 - Check::Op(core.v_tail * core.b2));
+  // The E and PE kinds do not use CoreTerm, yet its faults count: keep it computed.
+  Settle(p.dist.core);
+  for (int m = 0; m < p.param_count; ++m) {
+    ParamParts& t = p.param[m];
+    t.term = Check::Op(t.tail * t.q);
+    // Not every kind uses every radius, yet the faults of each count: keep it computed.
+    Settle(t.term);
+  }
+
+  // Only the kinds that use the sum add its terms: an addition the literal law does not make
+  // could raise a fault that it does not.
+  const auto sums = [&](Radial& r, const std::array<int, 3>& slot) {
+    if (r.kind != Kind::PES && r.kind != Kind::PESE) return;
+    const Extended tb = p.param[slot[0]].term;
+    const Extended tc = p.param[slot[1]].term;
+    r.partial = Check::Op(Check::Op(p.dist.core + tb) + tc);
+    if (r.kind == Kind::PES) r.sum = Check::Op(r.partial + p.param[slot[2]].term);
+  };
+  sums(p.by_b, p.param_of_b);
+  contribution.x[p.a][p.b] = Contribution<Check>(p.by_b, p.dist, p.dx, s.A[p.b], s.B[p.b]);
+  contribution.y[p.a][p.b] = Contribution<Check>(p.by_b, p.dist, p.dy, s.A[p.b], s.B[p.b]);
+  if (!p.back) return;
+
+  // Taon a acts on b at the same distance: the differences of this order are the negatives
+  // of those of the other (or the same NaN), so the sum of their squares is the same.
+  const Extended back_dx = Check::Op(s.CurX[p.b] - s.CurX[p.a]);
+  const Extended back_dy = Check::Op(s.CurY[p.b] - s.CurY[p.a]);
+  if (p.same_kind_and_b) {
+    p.by_a.cut = p.by_b.cut;
+    p.by_a.grow = p.by_b.grow;
+    p.by_a.slope = p.by_b.slope;
+    p.by_a.pull = p.by_b.pull;
+    p.by_a.exp_zero = p.by_b.exp_zero;
+  }
+  sums(p.by_a, p.param_of_a);
+  contribution.x[p.b][p.a] = Contribution<Check>(p.by_a, p.dist, back_dx, s.A[p.a], s.B[p.a]);
+  contribution.y[p.b][p.a] = Contribution<Check>(p.by_a, p.dist, back_dy, s.A[p.a], s.B[p.a]);
+}
+
+// Every pair of a step, and the calls of the wave being gathered.
+struct Waves {
+  std::array<Pair, kPairsAtMost> pairs;  // uninitialized: each is set before use
+  int pair_count = 0;
+  Wave calls;
+};
+
 }  // namespace shared
 
 template <class Check>
 StepForces SharedForces(const TaonState& s, Structure structure, InteractionForm form,
-                        int movingCount) {
+                        int movingCount, const shared::ParameterTerms& terms) {
   using namespace shared;
-  const bool pese = structure == Structure::TableOfData && form == InteractionForm::PESE;
-  const Constants c = ConstantsOf<Check>(pese);
-  const Radii radii = RadiiOf<Check>(s, movingCount);
+  const Constants& c = terms.constants;
+  const Radii& radii = terms.radii;
   std::array<Kind, kTaonCount> kinds;
   for (int j = 0; j < kTaonCount; ++j) kinds[j] = KindOf(structure, form, j);
-  Contributions contribution;
 
-  // One pass per unordered pair {a, b}, a < b: b acts on a when a moves, a acts on b when b
-  // moves (and then a moves too).
+  // One pair {a, b}, a < b, for each a that moves: b acts on a, and a on b when b moves too.
+  Waves w;
   for (int a = 0; a < movingCount; ++a) {
     for (int b = a + 1; b < kTaonCount; ++b) {
-      const Extended dx = Check::Op(s.CurX[a] - s.CurX[b]);
-      const Extended dy = Check::Op(s.CurY[a] - s.CurY[b]);
-      const Extended dy2 = Check::Op(dy * dy);
-      const Extended dx2 = Check::Op(dx * dx);
-      const Extended d = Check::Sqrt(Check::Op(dy2 + dx2));
-      const Distance dist = DistanceOf<Check>(d, c);
-      ParamMemo memo;
-      const Kind kind_b = kinds[b];
-      const Radial by_b = RadialOf<Check>(s, b, kind_b, dist, radii, c, memo, nullptr);
-      contribution.x[a][b] = Contribution<Check>(by_b, dist, dx, s.A[b], s.B[b]);
-      contribution.y[a][b] = Contribution<Check>(by_b, dist, dy, s.A[b], s.B[b]);
-      if (b >= movingCount) continue;
-
-      // Taon a acts on b at the same distance: the differences of this order are the negatives
-      // of those of the other (or the same NaN), so the sum of their squares is the same.
-      const Extended back_dx = Check::Op(s.CurX[b] - s.CurX[a]);
-      const Extended back_dy = Check::Op(s.CurY[b] - s.CurY[a]);
-      const Kind kind_a = kinds[a];
-      const bool same_kind_and_b = kind_a == kind_b && SameBits(s.B[a], s.B[b]);
-      const Radial by_a =
-          RadialOf<Check>(s, a, kind_a, dist, radii, c, memo, same_kind_and_b ? &by_b : nullptr);
-      contribution.x[b][a] = Contribution<Check>(by_a, dist, back_dx, s.A[a], s.B[a]);
-      contribution.y[b][a] = Contribution<Check>(by_a, dist, back_dy, s.A[a], s.B[a]);
+      Pair& p = w.pairs[w.pair_count++];
+      p.a = a;
+      p.b = b;
+      p.back = b < movingCount;
+      p.same_kind_and_b = kinds[a] == kinds[b] && SameBits(s.B[a], s.B[b]);
+      p.dx = Check::Op(s.CurX[a] - s.CurX[b]);
+      p.dy = Check::Op(s.CurY[a] - s.CurY[b]);
+      p.by_b = RadialOf(kinds[b]);
+      p.by_a = RadialOf(kinds[a]);
     }
   }
+  const std::span<Pair> pairs(w.pairs.data(), static_cast<std::size_t>(w.pair_count));
+  for (Pair& p : pairs) PairFirst<Check>(p, s, radii, w.calls);
+  w.calls.TakeLn<Check>();
+  for (Pair& p : pairs) PairSecond<Check>(p, s, c, w.calls);
+  w.calls.TakeExp<Check>();
+  for (Pair& p : pairs) PairThird<Check>(p, c, radii, w.calls);
+  w.calls.TakeExp<Check>();
+  Contributions contribution;
+  for (Pair& p : pairs) PairLast<Check>(p, s, contribution);
 
   StepForces forces;
   for (int i = 0; i < movingCount; ++i) {
@@ -358,7 +453,16 @@ StepForces SharedForces(const TaonState& s, Structure structure, InteractionForm
   return forces;
 }
 
+template <class Check>
+StepForces SharedForces(const TaonState& s, Structure structure, InteractionForm form,
+                        int movingCount) {
+  const bool pese = UsesExpTerm(structure, form);
+  const shared::ParameterTerms terms{shared::ConstantsOf<Check>(pese),
+                                     shared::RadiiOf<Check>(s, movingCount)};
+  return SharedForces<Check>(s, structure, form, movingCount, terms);
+}
+
 extern template StepForces SharedForces<Unchecked>(const TaonState&, Structure, InteractionForm,
-                                                   int);
+                                                   int, const shared::ParameterTerms&);
 
 }  // namespace tessaline::law

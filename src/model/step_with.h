@@ -47,10 +47,13 @@ std::optional<std::string> Finish(TaonState& state, const StepOptions& options, 
 }  // namespace step
 
 template <class Arithmetic>
-std::optional<std::string> StepWith(TaonState& state, const StepOptions& options) {
+std::optional<std::string> StepWith(TaonState& state, const StepOptions& options,
+                                    law::ParameterMemo& memo) {
   ClearFpFlags();
-  const law::StepForces forces = law::SharedForces<Arithmetic>(
-      state, options.structure, options.form, RuleOf(options.structure).movingCount);
+  const law::shared::ParameterTerms& terms = memo.For(state, options.structure, options.form);
+  const law::StepForces forces =
+      law::SharedForces<Arithmetic>(state, options.structure, options.form,
+                                    RuleOf(options.structure).movingCount, terms);
   step::Integrated next = step::Integrate<Arithmetic>(state, options, [&](int i, law::Axis axis) {
     return axis == law::Axis::X ? forces.x[i] : forces.y[i];
   });

@@ -49,8 +49,14 @@ std::optional<std::string> Finish(TaonState& state, const StepOptions& options, 
 
 StepOptions DefaultStepOptions() { return StepOptions{}; }
 
+std::optional<std::string> Step(TaonState& state, const StepOptions& options,
+                                law::ParameterMemo& memo) {
+  return StepWith<Unchecked>(state, options, memo);
+}
+
 std::optional<std::string> Step(TaonState& state, const StepOptions& options) {
-  return StepWith<Unchecked>(state, options);
+  law::ParameterMemo memo;
+  return Step(state, options, memo);
 }
 
 std::optional<std::string> LiteralStep(TaonState& state, const StepOptions& options) {

@@ -8,6 +8,10 @@
 
 namespace tessaline {
 
+namespace law {
+class ParameterMemo;  // model/parameter_terms.h
+}
+
 // The window's options that a step reads; the caller supplies them afresh at every step.
 struct StepOptions {
   Structure structure = Structure::TableOfData;
@@ -23,6 +27,10 @@ StepOptions DefaultStepOptions();
 // moves from their Next values, commits them together and counts the step. Returns the text
 // for the step-count label when showTime is set.
 // On a floating-point fault it throws TessalineError and leaves the state exactly as it was.
+// A run keeps one memo for all its steps, so that what the law computes from the parameters
+// alone is computed again only when they change; the step without one computes it afresh.
+std::optional<std::string> Step(TaonState& state, const StepOptions& options,
+                                law::ParameterMemo& memo);
 std::optional<std::string> Step(TaonState& state, const StepOptions& options);
 
 }  // namespace tessaline

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <span>
+
 #include "numeric/extended.h"
 
 namespace tessaline {
@@ -21,5 +23,11 @@ inline Extended Exp(Extended x) { return exp_ln::ExpAt(x); }
 
 // ln x correctly rounded to nearest-even; the flags of logl.
 inline Extended Ln(Extended x) { return exp_ln::LnAt(x); }
+
+// Exp and Ln of every argument of x into out (of the same length): the results and the flags
+// of one call for each, made several at a time, so that a wave of independent arguments
+// costs the calls' throughput rather than their latency.
+void ExpBatch(std::span<const Extended> x, std::span<Extended> out);
+void LnBatch(std::span<const Extended> x, std::span<Extended> out);
 
 }  // namespace tessaline

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "numeric/error.h"
+#include "model/parameter_terms.h"
 #include "model/taon_state.h"
 #include "model/time_step.h"
 
@@ -18,9 +19,10 @@ template <class AfterStep>
 std::optional<std::string> StepUntil(TaonState& state, const StepOptions& options,
                                      std::int64_t steps, std::int64_t& done,
                                      AfterStep&& afterStep) {
+  law::ParameterMemo memo;
   while (done < steps) {
     try {
-      Step(state, options);
+      Step(state, options, memo);
     } catch (const TessalineError& error) {
       return error.what();
     }

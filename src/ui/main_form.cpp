@@ -27,6 +27,7 @@
 #include "field/field_plot.h"
 #include "field/screen_offset.h"
 #include "file/taon_file.h"
+#include "model/parameter_terms.h"
 #include "numeric/error.h"
 #include "presets/preset_tables.h"
 #include "presets/refresh_commit.h"
@@ -281,9 +282,10 @@ void TMainForm::RunLoop() {
     }
     controls_.field->ShowChanges();
   };
+  law::ParameterMemo memo;
   try {
     do {
-      if (auto time = Step(state_, ReadStepOptions())) pendingTime_ = std::move(time);
+      if (auto time = Step(state_, ReadStepOptions(), memo)) pendingTime_ = std::move(time);
       PlotTaons();
       if (frame.hasExpired(kFrameMilliseconds)) {
         present();

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "model/literal_step.h"
+#include "model/parameter_terms.h"
 #include "model/time_step.h"
 #include "presets/preset_tables.h"
 #include "error_message.h"
@@ -317,6 +318,66 @@ TEST(FastLaw, FaultsGiveTheLiteralMessageAtTheSameStep) {
     for (int n = 0; n < failed_at; ++n) Step(fast, options);
     EXPECT_EQ(MessageOf([&] { Step(fast, options); }), c.message);
   }
+}
+
+// A run keeps the terms of its parameters between steps: every change of what they are
+// computed from (a radius, the moving taons, the form) gives the bits of a step
+// that computes them afresh, and a fault of their computation fails every step that uses
+// them, with the state left as it was.
+TEST(ParameterMemo, GivesTheStepsOfFreshTermsAndTheirFaultsAtEveryStep) {
+  struct Change {
+    const char* name;
+    std::function<void(TaonState&, StepOptions&)> apply;
+    const char* message;  // of the steps after the change; "" when they succeed
+  };
+  const Change changes[] = {
+      {"B of a moving taon", [](TaonState& s, StepOptions&) { s.B[0] = 0.5L; }, ""},
+      {"D of a fixed taon", [](TaonState& s, StepOptions&) { s.D[6] = 1.5L; }, ""},
+      {"another Structure", [](TaonState&, StepOptions& o) { o.structure = Structure::Rocket; },
+       ""},
+      {"the PESE form", [](TaonState&, StepOptions& o) { o.form = InteractionForm::PESE; }, ""},
+      {"a zero D of a fixed taon", [](TaonState& s, StepOptions&) { s.D[6] = 0.0L; },
+       kDivisionByZeroMessage},
+  };
+  for (const Change& change : changes) {
+    SCOPED_TRACE(change.name);
+    TaonState kept = PresetState(Structure::ReversibleRotor);
+    StepOptions options = DefaultStepOptions();
+    options.structure = Structure::TableOfData;
+    options.form = InteractionForm::PES;
+    law::ParameterMemo memo;
+    for (int n = 0; n < 3; ++n) Step(kept, options, memo);
+    change.apply(kept, options);
+    TaonState fresh = kept;
+    for (int n = 0; n < 3; ++n) {
+      const std::string before = StateBytes(kept);
+      const std::string kept_error = MessageOf([&] { Step(kept, options, memo); });
+      const std::string fresh_error = MessageOf([&] { Step(fresh, options); });
+      EXPECT_EQ(kept_error, change.message) << "step " << n;
+      EXPECT_EQ(fresh_error, change.message) << "step " << n;
+      EXPECT_TRUE(StateBytes(kept) == StateBytes(fresh)) << "states differ after step " << n;
+      if (*change.message != '\0') {
+        EXPECT_TRUE(StateBytes(kept) == before) << "a failed step changed the state";
+      }
+    }
+  }
+}
+
+// The faults of the terms' computation are raised again by every use of the kept terms, even
+// where nothing after them in the step would fault again.
+TEST(ParameterMemo, RaisesTheFaultsOfItsTermsAtEveryUse) {
+  TaonState s = PresetState(Structure::NoSwifter);
+  s.D[6] = 0.0L;
+  law::ParameterMemo memo;
+  for (int use = 0; use < 3; ++use) {
+    ClearFpFlags();
+    memo.For(s, Structure::NoSwifter, InteractionForm::E);
+    EXPECT_EQ(RaisedFpFlags(kFaultFlags), FE_DIVBYZERO) << "use " << use;
+  }
+  s.D[6] = 1.0L;
+  ClearFpFlags();
+  memo.For(s, Structure::NoSwifter, InteractionForm::E);
+  EXPECT_EQ(RaisedFpFlags(kFaultFlags), 0);
 }
 
 }  // namespace
