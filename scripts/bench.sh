@@ -2,10 +2,11 @@
 # Builds the benchmarks into build-bench/ (the program's own build type and flags) and runs
 # them: for every Structure the literal law, the step with the C library's logl and expl and
 # the program's step, and Ln and Exp against logl and expl per call, ending with tables of
-# steps per second, the speed-up and the cost per call; then the window loop against the
-# core, and the window's start-up time and the peak memory of both programs
-# (bench/startup.sh). Then the law benchmark again with Extended the software type
-# (build-bench-soft/), and the software type's operations against the x87's.
+# steps per second, the speed-up and the cost per call, and the steps per second against an
+# earlier commit's (bench/steps_against.sh); then the window loop against the core, and the
+# window's start-up time and the peak memory of both programs (bench/startup.sh). Then the
+# law benchmark again with Extended the software type (build-bench-soft/), against the
+# earlier commit's too, and the software type's operations against the x87's.
 # Further arguments go to the law benchmarks (for example --benchmark_filter=Rocket).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -16,6 +17,8 @@ scripts/build.sh "$build_dir" -DTESSALINE_BENCH=ON -DTESSALINE_TESTS=OFF
 law_bench_options=(--benchmark_repetitions=5 --benchmark_enable_random_interleaving=true
   --benchmark_min_time=0.2 --benchmark_report_aggregates_only=true)
 "$build_dir/bench/law_bench" "${law_bench_options[@]}" "$@"
+# Today's steps against those of the commit before the law took its Ln and Exp in batches.
+bench/steps_against.sh "$build_dir"
 
 bench/window_loop.sh "$build_dir"
 bench/startup.sh "$build_dir"
@@ -27,6 +30,7 @@ scripts/build.sh "$soft_dir" -DTESSALINE_BENCH=ON -DTESSALINE_TESTS=OFF -DTESSAL
   -DTESSALINE_SOFT_EXTENDED=ON
 echo "With Extended the software type:"
 "$soft_dir/bench/law_bench" "${law_bench_options[@]}" "$@"
+bench/steps_against.sh "$soft_dir" "" "" -DTESSALINE_SOFT_EXTENDED=ON
 if [[ -x "$build_dir/bench/soft_extended_bench" ]]; then
   "$build_dir/bench/soft_extended_bench"
 fi
