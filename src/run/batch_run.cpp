@@ -8,6 +8,7 @@
 #include "field/field_picture.h"
 #include "file/file_error.h"
 #include "file/output_file.h"
+#include "file/sha256.h"
 #include "file/taon_file.h"
 #include "file/taon_record.h"
 #include "numeric/error.h"
@@ -33,6 +34,13 @@ std::string SignalStopMessage(int signal, std::int64_t step) {
                            : signal == SIGTERM ? "SIGTERM"
                                                : "signal " + std::to_string(signal);
   return "stopped by " + name + " after step " + std::to_string(step) + "; no output written";
+}
+
+std::string SummaryLine(const TaonState& state, std::int64_t stepsDone, int movingCount) {
+  const TraceRow row = TraceRowOf(stepsDone, state, movingCount);
+  return "steps " + std::to_string(stepsDone) + ", time " + TraceNumber(row.time) +
+         ", centre_x " + TraceNumber(row.mean[0]) + ", centre_y " + TraceNumber(row.mean[1]) +
+         ", sha256 " + Sha256Hex(RecordOfState(state).bytes);
 }
 
 Extended AAsShown(Extended a, char separator) {
@@ -146,10 +154,13 @@ BatchResult RunBatch(const RunOptions& options, const RunStreams& streams) {
   }
 
   // The outputs get the state after the last completed step, whatever else stopped the run.
+  const TaonRecord reached = RecordOfState(state);
   if (options.show) streams.out << ShowTableText(state, streams.separator) << std::flush;
+  if (options.hash) streams.out << Sha256Hex(reached.bytes) << '\n' << std::flush;
+  if (!options.HasOutput() && !options.quiet && !stopMessage)
+    streams.err << SummaryLine(state, done, moving) << '\n';
   outPlace.reset();
-  attempt("--out", options.out,
-          [&](const std::string& path) { WriteTaonFile(path, RecordOfState(state)); });
+  attempt("--out", options.out, [&](const std::string& path) { WriteTaonFile(path, reached); });
   attempt("--trace", options.trace, [&](const std::string&) { trace->Commit(); });
   attempt("--png", options.png, [&](const std::string&) {
     pngFile->Write(picture->Png());

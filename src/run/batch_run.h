@@ -52,6 +52,10 @@ enum class StopPlace { Step, StartPlot, PlotAfterStep };
 // N: ...", "error in the plot at step N: ..." or "error in the plot after step N: ...".
 std::string StopMessage(StopPlace place, std::int64_t step, const std::string& message);
 
+// The line a run without outputs ends with: "steps N, time T, centre_x X, centre_y Y, sha256
+// H", the centre of the moving taons and the SHA-256 of the record reached.
+std::string SummaryLine(const TaonState& state, std::int64_t stepsDone, int movingCount);
+
 // "stopped by SIGINT after step N; no output written".
 std::string SignalStopMessage(int signal, std::int64_t step);
 
@@ -59,7 +63,8 @@ std::string SignalStopMessage(int signal, std::int64_t step);
 // when a picture is asked for, and writes the outputs. Every output is opened before the
 // first step, so an output that cannot be written is found before the run, not after it.
 // A stop signal seen before the outputs are written ends the run after its current step and
-// writes none of them: no --show table, no file, no temporary file left.
+// writes none of them: no --show table, no file, no temporary file left. A run that asks for
+// no output ends with its SummaryLine on err, unless it is quiet or an error stopped it.
 BatchResult RunBatch(const RunOptions& options, const RunStreams& streams);
 
 }  // namespace tessaline

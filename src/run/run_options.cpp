@@ -21,7 +21,7 @@ constexpr std::int64_t kScaleCount = static_cast<std::int64_t>(kScaleFactors.siz
 struct ArgumentTexts {
   StartTexts start;
   std::string out, trace, every, png, scale;
-  bool show = false, quiet = false;
+  bool show = false, hash = false, quiet = false;
 };
 
 }  // namespace
@@ -64,7 +64,11 @@ ParsedArguments ParseRunArguments(int argc, const char* const* argv, std::ostrea
                                "The scale button Sc1 to Sc6 of the picture (default 1)")
                     ->type_name("1..6")
                     ->check(WholeNumberFrom(1, kScaleCount));
-  app.add_flag("--quiet", texts.quiet, "No progress bar on a terminal");
+  app.add_flag("--hash", texts.hash,
+               "Print the SHA-256 of the 576-byte record of the state reached (the bytes --out "
+               "writes) on standard output, after the --show table");
+  app.add_flag("--quiet", texts.quiet,
+               "No progress bar on a terminal, and no summary line after a run without outputs");
 
   const auto refuse = [&err](const std::string& message) {
     err << message << '\n';
@@ -120,6 +124,7 @@ ParsedArguments ParseRunArguments(int argc, const char* const* argv, std::ostrea
   if (png->count() > 0) options.png = texts.png;
   if (scale->count() > 0)
     options.scale = static_cast<int>(*WholeNumber(texts.scale, 1, kScaleCount));
+  options.hash = texts.hash;
   options.quiet = texts.quiet;
   WarnAboutStartOptions(texts.start, {options.step.structure}, err);
   return ParsedArguments{std::move(options), kExitSuccess};

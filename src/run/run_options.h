@@ -35,7 +35,12 @@ struct RunOptions {
   std::int64_t every = 1;            // --every: steps between two trace rows, 1 or more
   std::optional<std::string> png;    // --png: the field after the run
   int scale = 1;                     // --scale: the scale button Sc1 to Sc6
-  bool quiet = false;                // --quiet: no progress bar
+  bool hash = false;                 // --hash: the SHA-256 of the record reached on standard output
+  bool quiet = false;                // --quiet: no progress bar, no summary line
+
+  // Whether the run writes anything of what it reached; one that does not ends with a
+  // summary line instead, unless quiet.
+  bool HasOutput() const { return out || show || trace || png || hash; }
 };
 
 // The outcome of reading the command line: the options of a run, or the exit status of a

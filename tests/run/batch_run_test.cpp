@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "file/sha256.h"
 #include "file/taon_file.h"
 #include "model/time_step.h"
 #include "presets/preset_tables.h"
@@ -115,7 +116,8 @@ TEST(BatchRun, EndsInTheStateTheWindowReaches) {
     const TaonState expected = WindowRun(*c.start, c.options, c.steps);
     EXPECT_EQ(StateBytes(result.state), StateBytes(expected));
     EXPECT_EQ(run.out.str(), "");
-    EXPECT_EQ(run.err.str(), "");
+    EXPECT_TRUE(run.err.str().starts_with("steps " + std::to_string(c.steps) + ", "))
+        << run.err.str();  // the summary line of a run without outputs
   }
 }
 
@@ -195,6 +197,68 @@ TEST(BatchRun, StepErrorStopsWithTheLastCompletedState) {
   EXPECT_EQ(result.stepsDone, failing - 1);
   EXPECT_EQ(run.err.str(), "error at step " + std::to_string(failing) + ": " + message + "\n");
   EXPECT_EQ(StateBytes(result.state), StateBytes(expected));
+}
+
+// The SHA-256 of the record reached is that of the file --out writes; --hash prints it, after
+// the --show table, and a run that asks for no output ends with a summary of where it got to,
+// the time and centre as the trace's last row gives them, unless it is quiet.
+TEST(BatchRun, HashAndSummaryNameTheRecordReached) {
+  ScratchFolder folder;
+  const std::vector<std::string> start{"--preset", "Rocket", "--steps", "300"};
+  const auto with = [&](std::vector<std::string> more) {
+    more.insert(more.begin(), start.begin(), start.end());
+    return Parsed(more);
+  };
+  QuietRun reference;
+  reference.Run(with({"--out", folder.Path("r.tess"), "--trace", folder.Path("r.csv"),
+                      "--every", "300"}));
+  const std::string bytes = testing::ContentOf(folder.Path("r.tess"));
+  const std::string hash = Sha256Hex(std::vector<std::uint8_t>(bytes.begin(), bytes.end()));
+  // The trace's header and its last row, the one of step 300.
+  const auto cells = [](const std::string& line) {
+    std::vector<std::string> parts;
+    std::istringstream stream(line);
+    for (std::string cell; std::getline(stream, cell, ',');) parts.push_back(cell);
+    return parts;
+  };
+  std::istringstream lines(testing::ContentOf(folder.Path("r.csv")));
+  std::string line;
+  std::getline(lines, line);
+  const std::vector<std::string> header = cells(line);
+  std::vector<std::string> last;
+  while (std::getline(lines, line)) last = cells(line);
+  const auto column = [&](const std::string& name) {
+    for (std::size_t c = 0; c < header.size(); ++c)
+      if (header[c] == name) return last.at(c);
+    return "no column " + name;
+  };
+  const std::string summary = "steps 300, time " + column("time") + ", centre_x " +
+                              column("centre_x") + ", centre_y " + column("centre_y") +
+                              ", sha256 " + hash + "\n";
+
+  struct Case {
+    const char* name;
+    std::vector<std::string> arguments;
+    std::string out_ends_with, err;
+  };
+  const Case cases[] = {
+      {"no output", {}, "", summary},
+      {"--hash", {"--hash"}, hash + "\n", ""},
+      {"--show --hash", {"--show", "--hash"}, "\n" + hash + "\n", ""},
+      {"--out", {"--out", folder.Path("again.tess")}, "", ""},
+      {"--quiet", {"--quiet"}, "", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    QuietRun run;
+    EXPECT_EQ(run.Run(with(c.arguments)).exitStatus, kExitSuccess);
+    EXPECT_TRUE(run.out.str().ends_with(c.out_ends_with)) << run.out.str();
+    if (c.out_ends_with.empty()) {
+      EXPECT_EQ(run.out.str(), "");
+    }
+    EXPECT_EQ(run.err.str(), c.err);
+  }
+  EXPECT_EQ(hash.size(), 64u);
 }
 
 // Floating-point settings that the arithmetic cannot rely on stop the run before it starts:

@@ -100,7 +100,7 @@ TEST(RunProgram, FormUnderAStructureThatIgnoresItGetsAWarning) {
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.arguments));
     std::vector<std::string> arguments = c.arguments;
-    arguments.insert(arguments.end(), {"--steps", "3"});
+    arguments.insert(arguments.end(), {"--steps", "3", "--quiet"});  // no summary line
     const ProgramResult result = RunProgram(arguments);
     EXPECT_EQ(result.exitStatus, 0);
     EXPECT_EQ(result.out, "");
@@ -547,9 +547,11 @@ TEST(RunProgram, ProgressBarOnlyOnATerminalAndNotWhenQuiet) {
   EXPECT_EQ(quiet.exitStatus, 0);
   EXPECT_EQ(quiet.err, "");
 
+  // Piped, only the summary line of a run without outputs.
   const ProgramResult piped = RunProgram({"--preset", "Rocket", "--steps", "3000"});
   EXPECT_EQ(piped.exitStatus, 0);
-  EXPECT_EQ(piped.err, "");
+  EXPECT_TRUE(piped.err.starts_with("steps 3000, ")) << piped.err;
+  EXPECT_EQ(LineCount(piped.err), 1) << piped.err;
 }
 
 }  // namespace
