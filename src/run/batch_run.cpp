@@ -48,9 +48,16 @@ Extended AAsShown(Extended a, char separator) {
 }
 
 TaonState StartState(const RunOptions& options, char separator) {
-  if (options.file) return StartStateOfRecord(ReadTaonFile(*options.file), separator);
   TaonState state;
-  LoadPresetIntoState(options.preset ? *PresetFor(*options.preset) : StartUpTable(), state);
+  if (options.file) {
+    state = StartStateOfRecord(ReadTaonFile(*options.file), separator);
+  } else {
+    LoadPresetIntoState(options.preset ? *PresetFor(*options.preset) : StartUpTable(), state);
+  }
+  if (!options.sets.empty()) {
+    for (const KnobSetting& set : options.sets) SetNumber(state, set.target, set.number);
+    SettleSetValues(state);
+  }
   return state;
 }
 

@@ -36,8 +36,9 @@ Extended AAsShown(Extended a, char separator);
 
 // The state a run starts from: the preset as Refresh loads it, the file as Open loads it
 // while a preset Structure is selected (A once through its text, as the plot reads it back
-// from the table), or the start-up state. Throws TessalineError with the file message, or
-// with the conversion message for an A that is not a finite number.
+// from the table), or the start-up state; then the values of --set put in as the sweep puts a
+// --vary's. Throws TessalineError with the file message, or with the conversion message for an
+// A that is not a finite number.
 TaonState StartState(const RunOptions& options, char separator);
 
 // The state a run from a taon file starts from, once the file is read: the record as Open

@@ -20,6 +20,7 @@ constexpr std::int64_t kScaleCount = static_cast<std::int64_t>(kScaleFactors.siz
 // The texts as CLI11 collects them; each is converted once it has passed its check.
 struct ArgumentTexts {
   StartTexts start;
+  std::vector<std::string> sets;
   std::string out, trace, every, png, scale;
   bool show = false, hash = false, quiet = false;
 };
@@ -41,6 +42,11 @@ ParsedArguments ParseRunArguments(int argc, const char* const* argv, std::ostrea
 
   ArgumentTexts texts;
   AddStartOptions(app, texts.start, StepsOption::Optional);
+  app.add_option("--set", texts.sets,
+                 "Change one entry of the start state, or the time step, brake, form or "
+                 "Structure, as tessaline-sweep's --vary of one value does: NAME is A1 ... D7, "
+                 "X1 ... Y7, SpeedX1 ... SpeedY7, Different, brake, form or structure; repeatable")
+      ->type_name("NAME=VALUE");
   auto* outOption =
       app.add_option("--out", texts.out, "Write the state reached to this taon file")
           ->type_name("PATH")
@@ -91,6 +97,19 @@ ParsedArguments ParseRunArguments(int argc, const char* const* argv, std::ostrea
 
   RunOptions options;
   if (const auto refusal = TakeStartOptions(texts.start, options)) return refuse(*refusal);
+  try {
+    for (const std::string& set : texts.sets) {
+      const NamedText named = NameOf(set, "--set", "NAME=VALUE");
+      const KnobValue value = KnobValueOf(named.target, named.text, "--set " + named.name);
+      if (IsNumeric(named.target)) {
+        options.sets.push_back({named.target, value.number});
+      } else {
+        SetChoice(options.step, named.target.knob, value.choice);
+      }
+    }
+  } catch (const PlanError& error) {
+    return refuse(error.what());
+  }
   if (every->count() > 0 && trace->count() == 0) return refuse("--every needs --trace PATH");
   if (trace->count() > 0 && every->count() == 0) {
     return refuse("--trace needs --every K, a whole number from 1 to " +

@@ -5,9 +5,11 @@
 #include <limits>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "model/structure.h"
 #include "model/time_step.h"
+#include "run/knobs.h"
 
 namespace tessaline {
 
@@ -27,7 +29,8 @@ struct RunOptions {
   std::optional<Structure> preset;  // --preset: start from this Structure's preset
   std::optional<std::string> file;  // --file: start from this taon file
   // Neither: the start-up state. The options of every step; showTime stays off.
-  StepOptions step;
+  StepOptions step;                  // with the choices of --set (brake, form, structure)
+  std::vector<KnobSetting> sets;     // --set of numeric NAMEs, in their order
   std::int64_t steps = 0;            // --steps, 0 to 2^63 - 1
   std::optional<std::string> out;    // --out: the state reached as a taon file
   bool show = false;                 // --show: the state reached on standard output

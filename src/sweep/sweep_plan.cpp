@@ -23,49 +23,6 @@ namespace {
 // The number text of a sweep is written with a decimal point, whatever the locale.
 constexpr char kSeparator = '.';
 
-struct NamedKnob {
-  std::string_view name;
-  Knob knob;
-};
-constexpr std::array<NamedKnob, 4> kNamedKnobs{{
-    {"Different", Knob::Different},
-    {"brake", Knob::Brake},
-    {"form", Knob::Form},
-    {"structure", Knob::Structure},
-}};
-
-constexpr std::string_view kKnownNames =
-    "A1 ... D7, X1 ... Y7, SpeedX1 ... SpeedY7, Different, brake, form or structure";
-
-// NAME and what follows its '=', the name checked.
-std::pair<std::string, KnobTarget> NameOf(std::string_view argument, std::string_view option,
-                                          std::string_view form) {
-  const std::size_t equals = argument.find('=');
-  if (equals == std::string_view::npos) {
-    throw PlanError(std::string(option) + " '" + std::string(argument) + "' is not " +
-                    std::string(form));
-  }
-  const std::string name(argument.substr(0, equals));
-  const std::optional<KnobTarget> target = KnobNamed(name);
-  if (!target) {
-    throw PlanError(std::string(option) + ": '" + name + "' is not a NAME: one of " +
-                    std::string(kKnownNames));
-  }
-  return {name, *target};
-}
-
-Extended NumberOf(std::string_view text, const std::string& name) {
-  try {
-    return TextToNumber(text, kSeparator);
-  } catch (const TessalineError& error) {
-    throw PlanError(name + ": " + error.what());
-  }
-}
-
-// The shortest text that reads back as the very same value, in fixed notation from 10^-4 up
-// to 10^6, as %g would write it.
-std::string ShortestText(Extended value) { return ShortestGeneralText(BitsOf(value)); }
-
 // 10^n, the Extended nearest it; infinite beyond the largest finite value.
 Extended PowerOfTen(int n) {
   if (n > std::numeric_limits<Extended>::max_exponent10) return std::numeric_limits<Extended>::infinity();
@@ -85,60 +42,14 @@ Extended StepOfFifteenDigits(Extended value) {
   return PowerOfTen(e - 14);
 }
 
-bool IsA(const KnobTarget& target) {
-  return target.knob == Knob::TableEntry && target.quantity == TaonQuantity::A;
-}
-
-// A value of A as the run takes it, through the table's 15 digits, and a text that reads as
-// that very value: the text given when it does, otherwise the value's shortest text. A value
-// whose 15 digits round beyond Extended is refused under `option`.
-KnobValue AsRun(const KnobTarget& target, KnobValue value, const std::string& option) {
-  if (!IsA(target)) return value;
-  Extended shown = 0;
-  try {
-    shown = AAsShown(value.number, kSeparator);
-  } catch (const TessalineError& error) {
-    throw PlanError(option + ": '" + value.text + "' as A's 15 digits: " + error.what());
-  }
-  if (shown != value.number) value = {ShortestText(shown), shown, 0};
-  return value;
-}
-
-KnobValue ChoiceValue(const Vary& vary, std::string_view text) {
-  const std::string given(text);
-  const auto refuse = [&](const std::string& accepted) {
-    return PlanError("--vary " + vary.name + ": '" + given + "' is not " + accepted);
-  };
-  switch (vary.target.knob) {
-    case Knob::Brake: {
-      const std::optional<std::int64_t> level = WholeNumber(given, 1, kHandBrakeCount);
-      if (!level) throw refuse("a hand-brake button from 1 to 5");
-      return {given, 0, static_cast<int>(*level - 1)};
-    }
-    case Knob::Form: {
-      const std::optional<InteractionForm> form = FormNamed(given);
-      if (!form) throw refuse("a form: one of " + Joined(FormNames()));
-      return {given, 0, static_cast<int>(*form)};
-    }
-    case Knob::Structure: {
-      const std::optional<Structure> structure = StructureNamed(given);
-      if (!structure) throw refuse("a Structure: one of " + Joined(StructureNames(false)));
-      return {given, 0, static_cast<int>(*structure)};
-    }
-    default:
-      return AsRun(vary.target, {given, NumberOf(text, "--vary " + vary.name), 0},
-                   "--vary " + vary.name);
-  }
-}
-
 // from:to:count, both ends included; the inner values from + (to - from) x k / (count - 1).
 std::vector<KnobValue> RangeValues(const Vary& vary, const std::vector<std::string_view>& parts) {
   const std::string option = "--vary " + vary.name;
   if (!IsNumeric(vary.target)) {
     throw PlanError(option + ": a range from:to:count needs a numeric NAME; give a list");
   }
-  const Extended from = NumberOf(parts[0], option);
-  const Extended to = NumberOf(parts[1], option);
+  const Extended from = KnobNumber(parts[0], option);
+  const Extended to = KnobNumber(parts[1], option);
   const std::optional<std::int64_t> count =
       WholeNumber(std::string(parts[2]), 1, std::numeric_limits<std::int64_t>::max());
   if (!count) {
@@ -191,24 +102,6 @@ void RefuseRepeats(const Vary& vary) {
   }
 }
 
-TaonArray& EntryArray(TaonState& state, TaonQuantity quantity) {
-  return state.*InfoOf(quantity).shown;
-}
-
-void SetNumber(TaonState& state, const KnobTarget& target, Extended value) {
-  if (target.knob == Knob::Different) {
-    state.Different = value;
-  } else {
-    EntryArray(state, target.quantity)[static_cast<std::size_t>(target.taon)] = value;
-  }
-}
-
-void SetChoice(StepOptions& step, Knob knob, int choice) {
-  if (knob == Knob::Brake) step.brake = static_cast<HandBrake>(choice);
-  if (knob == Knob::Form) step.form = static_cast<InteractionForm>(choice);
-  if (knob == Knob::Structure) step.structure = static_cast<Structure>(choice);
-}
-
 // FNV-1a, 64 bits.
 std::uint64_t Fnv1a(std::string_view bytes) {
   std::uint64_t hash = 0xcbf29ce484222325u;
@@ -231,42 +124,19 @@ std::vector<std::string_view> SplitAt(std::string_view text, char mark) {
   }
 }
 
-std::optional<KnobTarget> KnobNamed(std::string_view name) {
-  for (const NamedKnob& named : kNamedKnobs) {
-    if (name == named.name) return KnobTarget{named.knob, TaonQuantity::A, 0};
-  }
-  // A table entry: the quantity's prefix, then the taon digit.
-  for (const QuantityInfo& info : kTaonQuantities) {
-    if (name.size() == info.knobPrefix.size() + 1 && name.starts_with(info.knobPrefix)) {
-      const char digit = name.back();
-      if (digit >= '1' && digit <= '0' + kTaonCount) {
-        return KnobTarget{Knob::TableEntry, info.quantity, digit - '1'};
-      }
-    }
-  }
-  return std::nullopt;
-}
-
-bool IsNumeric(const KnobTarget& target) {
-  return target.knob == Knob::TableEntry || target.knob == Knob::Different;
-}
-
 Vary ParseVary(std::string_view argument) {
   Vary vary;
-  std::string_view values;
-  {
-    auto [name, target] = NameOf(argument, "--vary", "NAME=VALUES");
-    vary.name = std::move(name);
-    vary.target = target;
-    values = argument.substr(vary.name.size() + 1);
-  }
+  NamedText named = NameOf(argument, "--vary", "NAME=VALUES");
+  vary.name = std::move(named.name);
+  vary.target = named.target;
+  const std::string_view values = named.text;
   if (values.empty()) throw PlanError("--vary " + vary.name + ": the list of values is empty");
   const std::vector<std::string_view> range = SplitAt(values, ':');
   if (range.size() == 3) {
     vary.values = RangeValues(vary, range);
   } else if (range.size() == 1) {
     for (const std::string_view text : SplitAt(values, ',')) {
-      vary.values.push_back(ChoiceValue(vary, text));
+      vary.values.push_back(KnobValueOf(vary.target, text, "--vary " + vary.name));
     }
   } else {
     throw PlanError("--vary " + vary.name + ": '" + std::string(values) +
@@ -278,15 +148,15 @@ Vary ParseVary(std::string_view argument) {
 
 Jitter ParseJitter(std::string_view argument) {
   Jitter jitter;
-  auto [name, target] = NameOf(argument, "--jitter", "NAME=EPS");
-  jitter.name = std::move(name);
-  jitter.target = target;
+  NamedText named = NameOf(argument, "--jitter", "NAME=EPS");
+  jitter.name = std::move(named.name);
+  jitter.target = named.target;
   const std::string option = "--jitter " + jitter.name;
-  if (!IsNumeric(target)) {
+  if (!IsNumeric(jitter.target)) {
     throw PlanError(option + ": only a table entry or Different can be jittered");
   }
-  jitter.epsText = std::string(argument.substr(jitter.name.size() + 1));
-  jitter.eps = NumberOf(jitter.epsText, option);
+  jitter.epsText = std::string(named.text);
+  jitter.eps = KnobNumber(jitter.epsText, option);
   if (!(jitter.eps >= 0)) throw PlanError(option + ": EPS must be 0 or more");
   return jitter;
 }
@@ -354,11 +224,6 @@ RunPosition PositionOf(const SweepPlan& plan, std::int64_t run) {
   return position;
 }
 
-Extended KnobValueIn(const TaonState& state, const KnobTarget& target) {
-  if (target.knob == Knob::Different) return state.Different;
-  return (state.*InfoOf(target.quantity).shown)[static_cast<std::size_t>(target.taon)];
-}
-
 RunStart StartOfRun(const SweepPlan& plan, const TaonState& base, std::int64_t run) {
   RunStart start{base, plan.base.step, {}};
   TaonState& state = start.state;
@@ -381,10 +246,7 @@ RunStart StartOfRun(const SweepPlan& plan, const TaonState& base, std::int64_t r
       SetNumber(state, jitter.target, moved);
     }
   }
-  for (Extended& a : state.A) a = AAsShown(a, kSeparator);
-  state.X = state.CurX;
-  state.Y = state.CurY;
-  SyncNextFromCur(state);
+  SettleSetValues(state);
   for (const Jitter& jitter : plan.jitters) {
     start.jittered.push_back(KnobValueIn(state, jitter.target));
   }

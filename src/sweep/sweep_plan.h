@@ -11,41 +11,13 @@
 #include "model/taon_quantities.h"
 #include "model/taon_state.h"
 #include "model/time_step.h"
+#include "run/knobs.h"
 #include "run/run_options.h"
 
 namespace tessaline {
 
-// A fault in what the command line asks for; its message is printed as it stands.
-class PlanError : public std::runtime_error {
- public:
-  explicit PlanError(const std::string& message) : std::runtime_error(message) {}
-};
-
 // The parts of a text between the marks: "a,,b" at ',' is "a", "", "b".
 std::vector<std::string_view> SplitAt(std::string_view text, char mark);
-
-// What a NAME of --vary or --jitter changes.
-enum class Knob { TableEntry, Different, Brake, Form, Structure };
-
-struct KnobTarget {
-  Knob knob = Knob::TableEntry;
-  TaonQuantity quantity = TaonQuantity::A;  // for a table entry
-  int taon = 0;                             // for a table entry: position 0 to 6
-};
-
-// "A1" ... "D7", "X1" ... "Y7", "SpeedX1" ... "SpeedY7", "Different", "brake", "form",
-// "structure"; nothing for any other text.
-std::optional<KnobTarget> KnobNamed(std::string_view name);
-// A table entry or Different: values are numbers, ranges and --jitter are allowed.
-bool IsNumeric(const KnobTarget& target);
-
-// One value of a --vary: its text as given (or, in a range, as written for it), and what
-// it sets.
-struct KnobValue {
-  std::string text;
-  Extended number = 0;  // table entry, Different
-  int choice = 0;       // brake 0 to 4, form, structure: the enumeration's index
-};
 
 struct Vary {
   std::string name;
@@ -111,9 +83,6 @@ struct RunStart {
 // computed positions alike), then A through its 15-digit text, as Open and the plot leave it.
 // Throws TessalineError when a jittered value is not a finite number.
 RunStart StartOfRun(const SweepPlan& plan, const TaonState& base, std::int64_t run);
-
-// The value of a numeric NAME in a state.
-Extended KnobValueIn(const TaonState& state, const KnobTarget& target);
 
 // The refusal of a --jitter of an A entry whose EPS is below half a step of the 15 digits in
 // which A runs, at a value it takes: none of its samples would differ from the grid point.

@@ -182,6 +182,70 @@ TEST(StartOptions, BothProgramsTakeRefuseAndWarnAlikeAndStartTheSameRun) {
   }
 }
 
+// tessaline-run's --set NAME=VALUE starts the run that the sweep's --vary NAME=VALUE of one
+// value starts, byte for byte, for every kind of NAME, and refuses what it cannot take in the
+// words the sweep uses, under its own option.
+TEST(StartOptions, SetStartsTheRunOfTheSweepsOneValueVary) {
+  struct Case {
+    const char* name;
+    Arguments start;
+    std::vector<std::string> sets;
+  };
+  const Case cases[] = {
+      {"an A through its 15 digits", {"--preset", "Rocket"}, {"A2=123.456789012345678"}},
+      {"a radius and a speed", {"--preset", "Rocket"}, {"B1=0.5", "SpeedY3=-0.25"}},
+      {"a position: shown, committed and computed", {"--preset", "Sling1"}, {"X4=1.75"}},
+      {"the time step", {"--file", "@/start.tess", "--structure", "Rocket"}, {"Different=0.001"}},
+      {"the brake and the form", {"--structure", "TableOfData"}, {"brake=3", "form=PE"}},
+      {"the Structure", {"--preset", "Rocket"}, {"structure=ReversibleRotor"}},
+      {"one entry twice: the last counts", {"--preset", "Rocket"}, {"C5=0.2", "C5=0.3"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchFolder folder;
+    MakeInputs(folder);
+    Arguments run_arguments{"--out", folder.Path("end.tess"), "--steps", "200"};
+    Arguments sweep_arguments{"--keep", folder.Path("kept"), "--jobs", "1", "--steps", "200"};
+    for (const std::string& set : c.sets) {
+      run_arguments.insert(run_arguments.end(), {"--set", set});
+    }
+    // The sweep takes a NAME once: the last value of each.
+    std::vector<std::string> last;
+    for (const std::string& set : c.sets) {
+      const std::string name = set.substr(0, set.find('='));
+      std::erase_if(last, [&](const std::string& v) { return v.starts_with(name + "="); });
+      last.push_back(set);
+    }
+    for (const std::string& set : last) sweep_arguments.insert(sweep_arguments.end(), {"--vary", set});
+    const ProgramResult run = RunProgram(With(run_arguments, InFolder(c.start, folder)));
+    const ProgramResult sweep =
+        RunProgramAt(TESSALINE_SWEEP_PATH, With(sweep_arguments, InFolder(c.start, folder)));
+    ASSERT_EQ(run.exitStatus, 0) << run.err;
+    ASSERT_EQ(sweep.exitStatus, 0) << sweep.err;
+    EXPECT_EQ(Hex(ContentOf(folder.Path("kept/run-000000.tess"))),
+              Hex(ContentOf(folder.Path("end.tess"))));
+  }
+
+  struct Refusal {
+    const char* set;
+    std::string message;
+  };
+  const Refusal refusals[] = {
+      {"A1", "--set 'A1' is not NAME=VALUE"},
+      {"Q1=3", "--set: 'Q1' is not a NAME: one of A1 ... D7"},
+      {"A1=1,5", "--set A1: "},
+      {"brake=9", "--set brake: '9' is not a hand-brake button from 1 to 5"},
+      {"form=PQ", "--set form: 'PQ' is not a form: one of "},
+  };
+  for (const Refusal& r : refusals) {
+    SCOPED_TRACE(r.set);
+    const ProgramResult run = RunProgram({"--preset", "Rocket", "--set", r.set, "--steps", "1"});
+    EXPECT_EQ(run.exitStatus, 2);
+    EXPECT_EQ(run.err.rfind(r.message, 0), 0u) << run.err;
+    EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+  }
+}
+
 // A sweep of Structures warns only when --form is lost on every run.
 TEST(StartOptions, ASweepOfStructuresWarnsWhenNoneTakesTheForm) {
   struct SweepCase {
