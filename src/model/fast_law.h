@@ -32,6 +32,7 @@
 #include <array>
 #include <cmath>
 #include <cstddef>
+#include <cstring>
 #include <span>
 
 #include "numeric/extended_bits.h"
@@ -117,8 +118,9 @@ class Wave {
     return {argument_.data(), static_cast<std::size_t>(count_)};
   }
   std::span<Extended> Values() { return {value_.data(), static_cast<std::size_t>(count_)}; }
+  // Copied as bytes: the x87 loads and stores an 80-bit value far more slowly.
   void HandOut() {
-    for (int i = 0; i < count_; ++i) *result_[i] = value_[i];
+    for (int i = 0; i < count_; ++i) std::memcpy(result_[i], &value_[i], sizeof(Extended));
     count_ = 0;
   }
 
@@ -153,8 +155,7 @@ struct ParamParts {
 };
 
 // The radial factors of one acting taon at one distance that do not involve its A, for
-// every kind; only the fields of its kind are set. Made by RadialOf, since a step's pairs are
-// left uninitialized until they are used.
+// every kind; only the fields of its kind are set, and read.
 struct Radial {
   Kind kind;
   Extended partial;  // PES, PESE: (T0 + TB) + TC
@@ -170,8 +171,32 @@ struct Radial {
   Extended gap, ln_gap, gap_m2;
 };
 
-inline Radial RadialOf(Kind kind) {
-  return {kind, 0.0L, 0.0L, 0.0L, 0.0L, 0.0L, 0.0L, false, false, 0.0L, 0.0L, 0.0L};
+inline void StartRadial(Radial& r, Kind kind) {
+  r.kind = kind;
+  r.exp_zero = false;
+  r.below = false;
+}
+
+// The kind terms of one radial for another of the same kind and B.
+inline void CopyKindTerms(Radial& to, const Radial& from) {
+  switch (from.kind) {
+    case Kind::PES:
+      break;
+    case Kind::E:
+      to.cut = from.cut;
+      break;
+    case Kind::PE:
+      to.grow = from.grow;
+      to.slope = from.slope;
+      break;
+    case Kind::PESE:
+      to.exp_zero = from.exp_zero;
+      if (!from.exp_zero) {
+        to.cut = from.cut;
+        to.pull = from.pull;
+      }
+      break;
+  }
 }
 
 // One unordered pair {a, b}, a < b: b acts on a, and a acts on b when b moves too.
@@ -379,13 +404,7 @@ void PairLast(Pair& p, const TaonState& s, Contributions& contribution) {
   // of those of the other (or the same NaN), so the sum of their squares is the same.
   const Extended back_dx = Check::Op(s.CurX[p.b] - s.CurX[p.a]);
   const Extended back_dy = Check::Op(s.CurY[p.b] - s.CurY[p.a]);
-  if (p.same_kind_and_b) {
-    p.by_a.cut = p.by_b.cut;
-    p.by_a.grow = p.by_b.grow;
-    p.by_a.slope = p.by_b.slope;
-    p.by_a.pull = p.by_b.pull;
-    p.by_a.exp_zero = p.by_b.exp_zero;
-  }
+  if (p.same_kind_and_b) CopyKindTerms(p.by_a, p.by_b);
   sums(p.by_a, p.param_of_a);
   contribution.x[p.b][p.a] = Contribution<Check>(p.by_a, p.dist, back_dx, s.A[p.a], s.B[p.a]);
   contribution.y[p.b][p.a] = Contribution<Check>(p.by_a, p.dist, back_dy, s.A[p.a], s.B[p.a]);
@@ -420,8 +439,8 @@ StepForces SharedForces(const TaonState& s, Structure structure, InteractionForm
       p.same_kind_and_b = kinds[a] == kinds[b] && SameBits(s.B[a], s.B[b]);
       p.dx = Check::Op(s.CurX[a] - s.CurX[b]);
       p.dy = Check::Op(s.CurY[a] - s.CurY[b]);
-      p.by_b = RadialOf(kinds[b]);
-      p.by_a = RadialOf(kinds[a]);
+      StartRadial(p.by_b, kinds[b]);
+      StartRadial(p.by_a, kinds[a]);
     }
   }
   const std::span<Pair> pairs(w.pairs.data(), static_cast<std::size_t>(w.pair_count));
