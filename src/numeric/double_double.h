@@ -5,27 +5,38 @@
 // The exact product of two doubles comes from an FMA where the processor has one and from
 // Dekker's split where it has none; being exact, both give the same pair. The functions
 // that use them are templates over the product, instantiated once for each.
+//
+// Each function is also a template over the value type V: double, or a GCC vector of
+// doubles (the batches' lanes), whose + - * act lane by lane and take a double on either
+// side as the same double in every lane. A lane then runs the very operations of the double.
+// Vectors are taken by reference: by value, a 32-byte vector would be passed otherwise with
+// AVX than without, which GCC warns of in the functions compiled without it.
 
 #include <cstdint>
 #include <cstring>
 
 namespace tessaline::exp_ln {
 
-struct DoubleDouble {
-  double hi = 0.0, lo = 0.0;
+template <class V>
+struct DoubleDoubleOf {
+  V hi{}, lo{};
 };
 
+using DoubleDouble = DoubleDoubleOf<double>;
+
 // a + b exactly, when the exponent of a is at least that of b (or a is 0).
-inline DoubleDouble FastTwoSum(double a, double b) {
-  const double s = a + b;
+template <class V>
+DoubleDoubleOf<V> FastTwoSum(const V& a, const V& b) {
+  const V s = a + b;
   return {s, b - (s - a)};
 }
 
 // a + b exactly, for any a and b.
-inline DoubleDouble TwoSum(double a, double b) {
-  const double s = a + b;
-  const double a_part = s - b;
-  const double b_part = s - a_part;
+template <class V>
+DoubleDoubleOf<V> TwoSum(const V& a, const V& b) {
+  const V s = a + b;
+  const V a_part = s - b;
+  const V b_part = s - a_part;
   return {s, (a - a_part) + (b - b_part)};
 }
 
@@ -44,16 +55,20 @@ struct FmaProduct {
 };
 
 // Exact while |a|, |b| < 2^996 and the product's error term is no subnormal, which holds
-// for every operand Exp and Ln make (all within 2^-200 .. 2^30).
+// for every operand Exp and Ln make (all within 2^-200 .. 2^30). For any V; b may also be
+// a double, the same in every lane.
 struct SplitProduct {
-  static DoubleDouble Split(double a) {
-    const double t = 134217729.0 * a;  // 2^27 + 1
-    const double hi = t - (t - a);
+  template <class V>
+  static DoubleDoubleOf<V> Split(const V& a) {
+    const V t = 134217729.0 * a;  // 2^27 + 1
+    const V hi = t - (t - a);
     return {hi, a - hi};
   }
-  static DoubleDouble TwoProd(double a, double b) {
-    const double p = a * b;
-    const DoubleDouble x = Split(a), y = Split(b);
+  template <class V, class B>
+  static DoubleDoubleOf<V> TwoProd(const V& a, const B& b) {
+    const V p = a * b;
+    const DoubleDoubleOf<V> x = Split(a);
+    const DoubleDoubleOf<B> y = Split(b);
     return {p, ((x.hi * y.hi - p) + x.hi * y.lo + x.lo * y.hi) + x.lo * y.lo};
   }
 };

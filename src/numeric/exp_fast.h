@@ -16,6 +16,7 @@
 //     rounded: 2^-101.9; the sum of the low parts (below 2^-51): 2^-102.
 // In all below 2^-99; the rounding test takes 2^-96.
 
+#include <array>
 #include <cstdint>
 
 #include "numeric/exp_ln_core.h"
@@ -68,34 +69,70 @@ constexpr double kSevenHundredTwentieth = 0x1.6c16c16c16c17p-10;
 
 }  // namespace exp_fast
 
-// The fast path with the exact product P.
-template <class P>
-Scaled ExpFastWith(const Unpacked& x) {
-  using namespace exp_fast;
+// What the double-double part takes: r = r_hi + r_lo, and T = coarse fine from the rows
+// of the tables as pairs; of one argument (V = double) or of a vector's lanes.
+template <class V>
+struct ExpTerms {
+  V r_hi, r_lo, coarse_hi, coarse_lo, fine_hi, fine_lo;
+
+  // For the batches, which keep each member of many arguments in an array of its own.
+  static constexpr auto Members() {
+    return std::array{&ExpTerms::r_hi,      &ExpTerms::r_lo,    &ExpTerms::coarse_hi,
+                      &ExpTerms::coarse_lo, &ExpTerms::fine_hi, &ExpTerms::fine_lo};
+  }
+};
+
+namespace exp_fast {
+
+// The terms of x's value, with its power of two: e^x = 2^exponent T (1 + p).
+struct Reduction {
+  ExpTerms<double> terms;
+  int exponent;
+};
+
+inline Reduction ReduceToTerms(const Unpacked& x) {
   const Reduced r = x.e < -16 ? Small(x) : Reduce(x);
   const int index = static_cast<int>(r.k & 0x3FFF);
   const DoubleDouble& coarse = kExp2Coarse[index >> 7];
   const DoubleDouble& fine = kExp2Fine[index & 127];
-  DoubleDouble t = P::TwoProd(coarse.hi, fine.hi);  // T, not normalized: |t.lo| < 2^-51 t.hi
-  t.lo += coarse.hi * fine.lo + coarse.lo * fine.hi;
+  return {{r.hi, r.lo, coarse.hi, coarse.lo, fine.hi, fine.lo}, static_cast<int>(r.k >> 14)};
+}
 
-  const double h = r.hi;
-  const DoubleDouble square = P::TwoProd(h, h);
-  const double half_square = 0.5 * square.hi;
-  const double cubic = (square.hi * h) * ((kSixth + h * kTwentyFourth) +
-                                          square.hi * (kOneHundredTwentieth +
-                                                       h * kSevenHundredTwentieth));
-  // p - h - half_square; r.lo enters as r.lo (1 + h + h^2/2).
-  const double rest = (r.lo + (h + half_square) * r.lo) + (0.5 * square.lo + cubic);
+}  // namespace exp_fast
+
+// T (1 + p) with the exact product P, as hi + lo near [1, 2). The scalar path and the
+// batches' lanes run this one expression, so its error bound above is each lane's.
+template <class P, class V>
+DoubleDoubleOf<V> ExpOfTerms(const ExpTerms<V>& in) {
+  using namespace exp_fast;
+  using DD = DoubleDoubleOf<V>;
+  DD t = P::TwoProd(in.coarse_hi, in.fine_hi);  // T, not normalized: |t.lo| < 2^-51 t.hi
+  t.lo += in.coarse_hi * in.fine_lo + in.coarse_lo * in.fine_hi;
+
+  const V h = in.r_hi;
+  const DD square = P::TwoProd(h, h);
+  const V half_square = 0.5 * square.hi;
+  const V cubic = (square.hi * h) * ((kSixth + h * kTwentyFourth) +
+                                     square.hi * (kOneHundredTwentieth +
+                                                  h * kSevenHundredTwentieth));
+  // p - h - half_square; r_lo enters as r_lo (1 + h + h^2/2).
+  const V rest = (in.r_lo + (h + half_square) * in.r_lo) + (0.5 * square.lo + cubic);
 
   // T (1 + p) = T.hi + T.hi h + T.hi half_square + T.hi rest + T.lo (1 + p)
-  const DoubleDouble first = P::TwoProd(t.hi, h);
-  const DoubleDouble second = P::TwoProd(t.hi, half_square);
-  const DoubleDouble s1 = FastTwoSum(t.hi, first.hi);
-  const DoubleDouble s2 = FastTwoSum(s1.hi, second.hi);
-  const double lo = ((s1.lo + s2.lo) + (first.lo + second.lo)) +
-                    (t.hi * rest + (t.lo + t.lo * (h + half_square)));
-  return {{s2.hi, lo}, static_cast<int>(r.k >> 14)};
+  const DD first = P::TwoProd(t.hi, h);
+  const DD second = P::TwoProd(t.hi, half_square);
+  const DD s1 = FastTwoSum(t.hi, first.hi);
+  const DD s2 = FastTwoSum(s1.hi, second.hi);
+  const V lo = ((s1.lo + s2.lo) + (first.lo + second.lo)) +
+               (t.hi * rest + (t.lo + t.lo * (h + half_square)));
+  return {s2.hi, lo};
+}
+
+// The fast path with the exact product P.
+template <class P>
+Scaled ExpFastWith(const Unpacked& x) {
+  const exp_fast::Reduction r = exp_fast::ReduceToTerms(x);
+  return {ExpOfTerms<P>(r.terms), r.exponent};
 }
 
 }  // namespace tessaline::exp_ln

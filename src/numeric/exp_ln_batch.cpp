@@ -1,17 +1,294 @@
-// Exp and Ln over a batch of arguments.
+// Exp and Ln over a batch of arguments, in passes of up to kChunk: per argument, the entry
+// test, the reduction and the table rows, scalar as the scalar path makes them (integer
+// work); the double-double part several lanes at a time; per lane again, the rounding test
+// and the result, through the accurate path when that test fails. The arguments that the
+// entry test refuses (special or rare) go whole to the scalar Exp and Ln. Every lane runs
+// the scalar path's own expression (ExpOfTerms, LnOfTerms: the same operations in the same
+// order, each rounded alike), so its pair is the scalar pair bit for bit and the results and
+// the flags are those of the scalar calls.
 
-#include <cstddef>
+#include "numeric/exp_ln_batch.h"
 
+#include <algorithm>
+#include <cstring>
+#include <stdexcept>
+#include <string>
+#include <utility>
+
+#include "numeric/exp_fast.h"
 #include "numeric/exp_ln.h"
+#include "numeric/exp_ln_lanes.h"
+#include "numeric/exp_ln_steps.h"
+#include "numeric/ln_fast.h"
 
 namespace tessaline {
 
+namespace exp_ln {
+
+namespace {
+
+constexpr int kChunk = 32;  // arguments per pass; a multiple of every lane count
+
+// The reduced argument's terms and power of two, as the scalar path makes them.
+template <template <class> class Terms>
+struct Reduction {
+  Terms<double> terms;
+  int exponent = 0;
+};
+
+// What differs between the two functions.
+struct ExpSteps {
+  template <class V>
+  using Terms = ExpTerms<V>;
+  using Fast = Scaled;
+  static bool Entry(ExtendedBits b, Unpacked& u) { return ExpEntry(b, u); }
+  static Extended Whole(const Extended& x) { return ExpAt(x); }
+  static Reduction<ExpTerms> Reduce(const Unpacked& u) {
+    const exp_fast::Reduction r = exp_fast::ReduceToTerms(u);
+    return {r.terms, r.exponent};
+  }
+  template <class P, class V>
+  static DoubleDoubleOf<V> Value(const ExpTerms<V>& t) {
+    return ExpOfTerms<P>(t);
+  }
+  static Scaled FastOf(const DoubleDouble& v, int exponent) { return {v, exponent}; }
+  static Extended Result(const Unpacked& u, const Scaled& v, std::size_t& accurate) {
+    const Rounded r = RoundFastInline(v, kExpErrorBits);
+    accurate += !r.decided;
+    return ExpResult<kX87HoldsTheResult>(u, v, r);
+  }
+};
+
+struct LnSteps {
+  template <class V>
+  using Terms = LnTerms<V>;
+  using Fast = DoubleDouble;
+  static bool Entry(ExtendedBits b, Unpacked& u) { return LnEntry(b, u); }
+  static Extended Whole(const Extended& x) { return LnAt(x); }
+  static Reduction<LnTerms> Reduce(const Unpacked& u) { return {ln_fast::ReduceToTerms(u)}; }
+  template <class P, class V>
+  static DoubleDoubleOf<V> Value(const LnTerms<V>& t) {
+    return LnOfTerms<P>(t);
+  }
+  static DoubleDouble FastOf(const DoubleDouble& v, int) { return v; }
+  static Extended Result(const Unpacked& u, const DoubleDouble& v, std::size_t& accurate) {
+    const Rounded r = RoundFastInline({v, 0}, kLnErrorBits);
+    accurate += !r.decided;
+    return LnResult<kX87HoldsTheResult>(u, v, r);
+  }
+};
+
+// The arguments of one pass through the lanes. Their terms are kept member by member, row k
+// holding the k-th member of every argument's terms, so that the lanes load several
+// arguments' at once; the lanes' values come back in hi and lo.
+template <class F>
+struct Chunk {
+  static constexpr auto kMembers = F::template Terms<double>::Members();
+  static constexpr int kRows = static_cast<int>(kMembers.size());
+  using Rows = std::make_index_sequence<kRows>;
+
+  alignas(32) double terms[kRows][kChunk];
+  alignas(32) double hi[kChunk];
+  alignas(32) double lo[kChunk];
+  int exponent[kChunk];
+  Unpacked x[kChunk];
+  std::size_t place[kChunk];  // the argument's index in the batch
+  int count = 0;
+
+  void Add(const Unpacked& u, std::size_t where) {
+    const Reduction<F::template Terms> r = F::Reduce(u);
+    // Unrolled, so that each member is a register of its own rather than a read in memory.
+    [&]<std::size_t... k>(std::index_sequence<k...>) {
+      ((terms[k][count] = r.terms.*kMembers[k]), ...);
+    }(Rows{});
+    exponent[count] = r.exponent;
+    x[count] = u;
+    place[count] = where;
+    ++count;
+  }
+
+  typename F::Fast FastValue(int j) const { return F::FastOf({hi[j], lo[j]}, exponent[j]); }
+};
+
+// The double-double part of a chunk in the lanes L.
+template <class F, class L>
+void Evaluate(Chunk<F>& c) {
+  using V = typename L::Value;
+  using Terms = typename F::template Terms<V>;
+  constexpr auto kMembers = Terms::Members();
+  constexpr int kRows = Chunk<F>::kRows;
+  // The lanes past the last argument compute on zeros, which raise no flag.
+  for (int j = c.count; j % L::kCount != 0; ++j)
+    for (int k = 0; k < kRows; ++k) c.terms[k][j] = 0.0;
+  for (int j = 0; j < c.count; j += L::kCount) {
+    Terms in;
+    [&]<std::size_t... k>(std::index_sequence<k...>) {
+      (L::Load(in.*kMembers[k], &c.terms[k][j]), ...);
+    }(typename Chunk<F>::Rows{});
+    const DoubleDoubleOf<V> v = F::template Value<typename L::Product>(in);
+    L::Store(&c.hi[j], v.hi);
+    L::Store(&c.lo[j], v.lo);
+  }
+}
+
+// The entries, one for each set and function. Each is compiled as one function (flatten),
+// into which everything it calls inlines, compiled with its instructions. AVX2 is named only
+// by the attribute of the AVX2 entries and of the functions of their lanes: the inline
+// functions they call carry none, so any copy of one that the compiler emits apart, which
+// common code may link to, is compiled for the processor of the whole build.
+template <class F>
+using Entry = void (*)(Chunk<F>&);
+
+template <class F>
+[[gnu::flatten]] void OnScalar(Chunk<F>& c) {
+  Evaluate<F, ScalarLanes>(c);
+}
+
+#if defined(__x86_64__)
+template <class F>
+[[gnu::flatten]] void OnSse2(Chunk<F>& c) {
+  Evaluate<F, Sse2Lanes>(c);
+}
+
+template <class F>
+TESSALINE_TARGET_AVX2 [[gnu::flatten]] void OnAvx2(Chunk<F>& c) {
+  Evaluate<F, Avx2Lanes>(c);
+}
+#endif
+
+#if defined(__aarch64__)
+template <class F>
+[[gnu::flatten]] void OnNeon(Chunk<F>& c) {
+  Evaluate<F, NeonLanes>(c);
+}
+#endif
+
+template <class F>
+Entry<F> EntryOf(LaneSet set) {
+  switch (set) {
+#if defined(__x86_64__)
+    case LaneSet::Sse2: return OnSse2<F>;
+    case LaneSet::Avx2: return OnAvx2<F>;
+#endif
+#if defined(__aarch64__)
+    case LaneSet::Neon: return OnNeon<F>;
+#endif
+    default: return OnScalar<F>;
+  }
+}
+
+template <class F>
+Entry<F> CheckedEntryOf(LaneSet set) {
+  if (!CanRun(set)) throw std::invalid_argument(std::string("no ") + NameOf(set) + " here");
+  return EntryOf<F>(set);
+}
+
+template <class F>
+Entry<F> ChosenEntry() {
+  static const Entry<F> entry = EntryOf<F>(ChosenLaneSet());
+  return entry;
+}
+
+template <class F>
+[[gnu::flatten]] BatchRoutes Batch(Entry<F> evaluate, std::span<const Extended> x,
+                                   std::span<Extended> out) {
+  BatchRoutes routes;
+  std::size_t accurate = 0;  // apart from routes, so that it stays in a register
+  Chunk<F> c;
+  for (std::size_t start = 0; start < x.size(); start += kChunk) {
+    const std::size_t end = std::min(x.size(), start + kChunk);
+    c.count = 0;
+    for (std::size_t i = start; i < end; ++i) {
+      Unpacked u;
+      if (F::Entry(BitsAt(x[i]), u))
+        c.Add(u, i);
+      else
+        out[i] = F::Whole(x[i]);
+    }
+    routes.whole += end - start - c.count;
+    routes.lanes += c.count;
+    evaluate(c);
+    for (int j = 0; j < c.count; ++j) out[c.place[j]] = F::Result(c.x[j], c.FastValue(j), accurate);
+  }
+  routes.accurate = accurate;
+  return routes;
+}
+
+template <class F>
+void FastValues(Entry<F> evaluate, std::span<const Unpacked> x,
+                std::span<typename F::Fast> out) {
+  Chunk<F> c;
+  for (std::size_t start = 0; start < x.size(); start += kChunk) {
+    const std::size_t end = std::min(x.size(), start + kChunk);
+    c.count = 0;
+    for (std::size_t i = start; i < end; ++i) c.Add(x[i], i);
+    evaluate(c);
+    for (int j = 0; j < c.count; ++j) out[c.place[j]] = c.FastValue(j);
+  }
+}
+
+}  // namespace
+
+const char* NameOf(LaneSet set) {
+  switch (set) {
+    case LaneSet::Scalar: return "Scalar";
+    case LaneSet::Sse2: return "Sse2";
+    case LaneSet::Avx2: return "Avx2";
+    case LaneSet::Neon: return "Neon";
+  }
+  return "?";
+}
+
+bool CanRun(LaneSet set) {
+  switch (set) {
+    case LaneSet::Scalar: return true;
+#if defined(__x86_64__)
+    case LaneSet::Sse2: return true;  // in every x86-64
+    case LaneSet::Avx2: {
+      static const bool has = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
+      }();
+      return has;
+    }
+#endif
+#if defined(__aarch64__)
+    case LaneSet::Neon: return true;  // in every ARMv8-A processor
+#endif
+    default: return false;
+  }
+}
+
+LaneSet ChosenLaneSet() {
+  for (LaneSet set : {LaneSet::Avx2, LaneSet::Neon, LaneSet::Sse2})
+    if (CanRun(set)) return set;
+  return LaneSet::Scalar;
+}
+
+BatchRoutes ExpBatchOn(LaneSet set, std::span<const Extended> x, std::span<Extended> out) {
+  return Batch<ExpSteps>(CheckedEntryOf<ExpSteps>(set), x, out);
+}
+
+BatchRoutes LnBatchOn(LaneSet set, std::span<const Extended> x, std::span<Extended> out) {
+  return Batch<LnSteps>(CheckedEntryOf<LnSteps>(set), x, out);
+}
+
+void ExpFastOn(LaneSet set, std::span<const Unpacked> x, std::span<Scaled> out) {
+  FastValues<ExpSteps>(CheckedEntryOf<ExpSteps>(set), x, out);
+}
+
+void LnFastOn(LaneSet set, std::span<const Unpacked> x, std::span<DoubleDouble> out) {
+  FastValues<LnSteps>(CheckedEntryOf<LnSteps>(set), x, out);
+}
+
+}  // namespace exp_ln
+
 void ExpBatch(std::span<const Extended> x, std::span<Extended> out) {
-  for (std::size_t i = 0; i < x.size(); ++i) out[i] = Exp(x[i]);
+  exp_ln::Batch<exp_ln::ExpSteps>(exp_ln::ChosenEntry<exp_ln::ExpSteps>(), x, out);
 }
 
 void LnBatch(std::span<const Extended> x, std::span<Extended> out) {
-  for (std::size_t i = 0; i < x.size(); ++i) out[i] = Ln(x[i]);
+  exp_ln::Batch<exp_ln::LnSteps>(exp_ln::ChosenEntry<exp_ln::LnSteps>(), x, out);
 }
 
 }  // namespace tessaline

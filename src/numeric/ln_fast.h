@@ -20,6 +20,7 @@
 //   e != 0: |ln x| >= 0.34 and every term below 3 |ln x| in all: below 2^-100.
 // The rounding test takes 2^-95.
 
+#include <array>
 #include <cstdint>
 
 #include "numeric/exp_ln_core.h"
@@ -60,40 +61,71 @@ inline Reduction Reduce(const Unpacked& x) {
 
 }  // namespace ln_fast
 
-// The fast path with the exact product P.
-template <class P>
-DoubleDouble LnFastWith(const Unpacked& x) {
-  using namespace ln_fast;
+// What the double-double part takes: the exponent e (of m / 2 when up), -ln c1 and -ln c2
+// from the rows of the tables, and r = h + l; of one argument (V = double) or of a vector's
+// lanes.
+template <class V>
+struct LnTerms {
+  V e, t1_hi, t1_lo, t2_hi, t2_lo, h, l;
+
+  // For the batches, which keep each member of many arguments in an array of its own.
+  static constexpr auto Members() {
+    return std::array{&LnTerms::e,     &LnTerms::t1_hi, &LnTerms::t1_lo, &LnTerms::t2_hi,
+                      &LnTerms::t2_lo, &LnTerms::h,     &LnTerms::l};
+  }
+};
+
+namespace ln_fast {
+
+inline LnTerms<double> ReduceToTerms(const Unpacked& x) {
   const Reduction red = Reduce(x);
-  const double e = red.e;
   const DoubleDouble t1 = red.coarse->minus_ln_c, t2 = red.fine->minus_ln_c;
+  return {static_cast<double>(red.e), t1.hi, t1.lo, t2.hi, t2.lo, red.hi, red.lo};
+}
+
+}  // namespace ln_fast
+
+// ln x from its terms with the exact product P, as hi + lo. The scalar path and the
+// batches' lanes run this one expression, so its error bound above is each lane's.
+template <class P, class V>
+DoubleDoubleOf<V> LnOfTerms(const LnTerms<V>& in) {
+  using namespace ln_fast;
+  using DD = DoubleDoubleOf<V>;
+  const V e = in.e;
+  const DD t1{in.t1_hi, in.t1_lo}, t2{in.t2_hi, in.t2_lo};
 
   // e ln2 - ln c1, exactly as three doubles.
-  const DoubleDouble middle = P::TwoProd(e, kLn2Parts[1]);
-  const DoubleDouble u1 = FastTwoSum(e * kLn2Parts[0], t1.hi);
-  const DoubleDouble u2 = FastTwoSum(u1.hi, middle.hi);
+  const DD middle = P::TwoProd(e, kLn2Parts[1]);
+  const DD u1 = FastTwoSum(e * kLn2Parts[0], t1.hi);
+  const DD u2 = FastTwoSum(u1.hi, middle.hi);
 
   // ln(1 + r): r - r^2/2 + r^3/3 + quartic, h = r.hi, l = r.lo; l enters as l/(1 + h),
   // l (1 - h + h^2 - h^3), since |h^3 l| is up to 2^-111.
-  const double h = red.hi, l = red.lo;
-  const DoubleDouble square = P::TwoProd(h, h);
-  const DoubleDouble cube = P::TwoProd(square.hi, h);
-  const DoubleDouble third = P::TwoProd(cube.hi, kThird.hi);
-  const double cube_rest = third.lo + cube.hi * kThird.lo +
-                           (cube.lo + square.lo * h) * kThird.hi + (square.hi - cube.hi) * l;
-  const double quartic = (square.hi * square.hi) *
-                         ((-0.25 + h * kFifth) + square.hi * (-kSixth + h * kSeventh));
+  const V h = in.h, l = in.l;
+  const DD square = P::TwoProd(h, h);
+  const DD cube = P::TwoProd(square.hi, h);
+  const DD third = P::TwoProd(cube.hi, kThird.hi);
+  const V cube_rest = third.lo + cube.hi * kThird.lo + (cube.lo + square.lo * h) * kThird.hi +
+                      (square.hi - cube.hi) * l;
+  const V quartic = (square.hi * square.hi) *
+                    ((-0.25 + h * kFifth) + square.hi * (-kSixth + h * kSeventh));
 
   // -ln c2 + h - h^2/2 + h^3/3, exactly as four doubles.
-  const DoubleDouble v1 = TwoSum(t2.hi, h);
-  const DoubleDouble v2 = FastTwoSum(v1.hi, -0.5 * square.hi);
-  const DoubleDouble v3 = FastTwoSum(v2.hi, third.hi);
-  const DoubleDouble w = TwoSum(u2.hi, v3.hi);
+  const DD v1 = TwoSum(t2.hi, h);
+  const DD v2 = FastTwoSum(v1.hi, -0.5 * square.hi);
+  const DD v3 = FastTwoSum(v2.hi, third.hi);
+  const DD w = TwoSum(u2.hi, v3.hi);
 
-  const double lo = ((u1.lo + u2.lo) + (middle.lo + e * kLn2Parts[2])) + (t1.lo + t2.lo) +
-                    ((v1.lo + v2.lo) + (v3.lo + w.lo)) +
-                    ((l - 0.5 * square.lo - h * l) + (cube_rest + quartic));
+  const V lo = ((u1.lo + u2.lo) + (middle.lo + e * kLn2Parts[2])) + (t1.lo + t2.lo) +
+               ((v1.lo + v2.lo) + (v3.lo + w.lo)) +
+               ((l - 0.5 * square.lo - h * l) + (cube_rest + quartic));
   return {w.hi, lo};
+}
+
+// The fast path with the exact product P.
+template <class P>
+DoubleDouble LnFastWith(const Unpacked& x) {
+  return LnOfTerms<P>(ln_fast::ReduceToTerms(x));
 }
 
 }  // namespace tessaline::exp_ln

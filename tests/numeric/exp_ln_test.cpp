@@ -14,103 +14,36 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <functional>
-#include <limits>
 #include <iostream>
-#include <random>
 #include <string>
 #include <vector>
 
-#include "model/arithmetic.h"
+#include "exp_ln_cases.h"
 #include "numeric/exp_ln_core.h"
 #include "numeric/exp_ln_special.h"
 #include "numeric/extended_bits.h"
-#include "model/law_terms.h"
-#include "model/time_step.h"
-#include "presets/preset_tables.h"
+#include "numeric/fp_check.h"
 #include "state_bytes.h"
 
 namespace tessaline {
 namespace {
 
+using testing::Describe;
+using testing::Function;
+using testing::Generator;
 using testing::Hex;
+using testing::Judge;
+using testing::Make;
+using testing::NameOf;
+using testing::NearOne;
+using testing::Ours;
+using testing::PathArguments;
+using testing::Portable;
+using testing::RecordedLawArguments;
 using testing::SameBits;
+using testing::ScaledCount;
+using testing::SetExact;
 using testing::ValueBytes;
-
-#if defined(__SANITIZE_ADDRESS__)
-constexpr int kCountDivisor = 8;  // the sanitizers' build runs the core several times slower
-#else
-constexpr int kCountDivisor = 1;
-#endif
-
-int Scaled(int count) { return count / kCountDivisor; }
-
-enum class Function { Exp, Ln };
-
-const char* NameOf(Function f) { return f == Function::Exp ? "Exp" : "Ln"; }
-
-Extended Ours(Function f, Extended x) { return f == Function::Exp ? Exp(x) : Ln(x); }
-
-// The path of a processor without FMA and without the x87: Dekker's products, and every
-// result made from its bits.
-Extended Portable(Function f, Extended x) {
-  return f == Function::Exp ? exp_ln::ExpPortable(x) : exp_ln::LnPortable(x);
-}
-
-// An Extended into MPFR exactly, through its bits: a finite value, an infinity or a NaN.
-void SetExact(mpfr_t v, Extended x) {
-  const ExtendedBits b = BitsOf(x);
-  const int field = b.exponent_field();
-  if (field == kExponentAllOnes) {
-    if (b.significand << 1)
-      mpfr_set_nan(v);
-    else
-      mpfr_set_inf(v, b.negative() ? -1 : 1);
-    return;
-  }
-  static_assert(sizeof(unsigned long) == 8);
-  mpfr_set_ui_2exp(v, b.significand, (field == 0 ? 1 : field) - kExponentBias - 63, MPFR_RNDN);
-  if (b.negative()) mpfr_neg(v, v, MPFR_RNDN);
-}
-
-// A value of at most 64 bits, on the subnormal grid where it is that small, as an Extended.
-Extended ExactOf(const mpfr_t v) {
-  if (mpfr_nan_p(v)) return std::numeric_limits<Extended>::quiet_NaN();
-  const bool negative = mpfr_signbit(v) != 0;
-  if (mpfr_inf_p(v)) return FromBits(negative, kExponentAllOnes, kIntegerBit);
-  if (mpfr_zero_p(v)) return FromBits(negative, 0, 0);
-  const mpfr_exp_t e = mpfr_get_exp(v);  // v = m 2^e, 0.5 <= |m| < 1
-  mpfr_t m;
-  mpfr_init2(m, 64);
-  mpfr_abs(m, v, MPFR_RNDN);
-  mpfr_mul_2si(m, m, 64 - e, MPFR_RNDN);
-  std::uint64_t significand = mpfr_get_ui(m, MPFR_RNDN);
-  mpfr_clear(m);
-  int field = static_cast<int>(e) - 1 + kExponentBias;
-  if (field <= 0) {
-    significand >>= 1 - field;
-    field = 0;
-  }
-  return FromBits(negative, field, significand);
-}
-
-// MPFR's value at 64 bits, rounded to nearest-even once, then put on the subnormal grid.
-Extended Judge(Function f, Extended x) {
-  mpfr_set_emin(-16444);  // MPFR's exponents count from 0.5: 2^-16445 is 0.5 * 2^-16444
-  mpfr_set_emax(16384);
-  mpfr_t v;
-  mpfr_init2(v, 64);
-  SetExact(v, x);
-  int ternary = f == Function::Exp ? mpfr_exp(v, v, MPFR_RNDN) : mpfr_log(v, v, MPFR_RNDN);
-  ternary = mpfr_subnormalize(v, ternary, MPFR_RNDN);
-  const Extended r = ExactOf(v);
-  mpfr_clear(v);
-  return r;
-}
-
-std::string Describe(Function f, Extended x) {
-  return std::string(NameOf(f)) + "(" + Hex(ValueBytes(x)) + ")";
-}
 
 // Expects our result to be MPFR's for every argument; stops after a few differences.
 void ExpectJudged(Function f, const std::vector<Extended>& arguments) {
@@ -124,201 +57,43 @@ void ExpectJudged(Function f, const std::vector<Extended>& arguments) {
   }
 }
 
-Extended Make(bool negative, int exponent_field, std::uint64_t significand) {
-  return FromBits(negative, exponent_field, significand);
-}
-
-// Random arguments from one seed.
-struct Generator {
-  std::mt19937_64 random;
-
-  explicit Generator(std::uint64_t seed) : random(seed) {}
-
-  std::uint64_t Bits() { return random(); }
-  int Between(int low, int high) { return std::uniform_int_distribution<int>(low, high)(random); }
-  // Of magnitude 2^e, e in [low, high], with a random significand.
-  Extended Magnitude(int low, int high, bool negative) {
-    return Make(negative, Between(low, high) + kExponentBias, Bits() | kIntegerBit);
-  }
-  Extended Signed(int low, int high) { return Magnitude(low, high, Bits() & 1); }
-  // Uniform in [a, b], with all 64 bits of the significand random.
-  Extended Uniform(Extended a, Extended b) {
-    const Extended u = static_cast<Extended>(Bits()) * 0x1p-64L;
-    return a + (b - a) * u;
-  }
-  // The k-th neighbour of x, k ulps up (k may be negative), within one binade.
-  static Extended Neighbour(Extended x, std::int64_t k) {
-    ExtendedBits b = BitsOf(x);
-    b.significand += static_cast<std::uint64_t>(k);
-    return FromBits(b);
-  }
-};
-
 // ---- Exp ----
 
 TEST(ExpAgainstMpfr, RandomOverTheWholeRange) {
-  Generator g(1);
-  std::vector<Extended> xs;
-  // Every finite normal number, most of which give 1, 0 or +inf ...
-  for (int i = 0; i < Scaled(50000); ++i)
-    xs.push_back(Make(g.Bits() & 1, g.Between(1, 0x7FFE), g.Bits() | kIntegerBit));
-  // ... and every magnitude whose e^x is neither, log-uniform and uniform.
-  for (int i = 0; i < Scaled(250000); ++i) xs.push_back(g.Signed(-68, 13));
-  for (int i = 0; i < Scaled(200000); ++i) xs.push_back(g.Uniform(-11400.0L, 11357.0L));
-  ExpectJudged(Function::Exp, xs);
+  ExpectJudged(Function::Exp, testing::ExpRandomOverTheWholeRange());
 }
 
-// ln of the largest finite value, 11356.52...: the last arguments with a finite e^x.
 TEST(ExpAgainstMpfr, NearTheOverflowThreshold) {
-  Generator g(2);
-  const Extended threshold = 0xb.17217f7d1cf79abp+10L;
-  std::vector<Extended> xs;
-  for (int k = -20000; k <= 20000; ++k) xs.push_back(Generator::Neighbour(threshold, k));
-  for (int i = 0; i < Scaled(40000); ++i) xs.push_back(g.Uniform(11356.0L, 11357.0L));
-  ExpectJudged(Function::Exp, xs);
-  EXPECT_TRUE(IsInf(Exp(Generator::Neighbour(threshold, 1))));
-  EXPECT_FALSE(IsInf(Exp(threshold)));
+  ExpectJudged(Function::Exp, testing::ExpNearTheOverflowThreshold());
+  EXPECT_TRUE(IsInf(Exp(Generator::Neighbour(testing::kExpOverflowThreshold, 1))));
+  EXPECT_FALSE(IsInf(Exp(testing::kExpOverflowThreshold)));
 }
 
-// e^x is subnormal for x below ln 2^-16382 = -11355.137, and rounds to 0 below
-// ln 2^-16446 = -11399.498, half the least subnormal.
 TEST(ExpAgainstMpfr, AcrossTheSubnormalRangeAndItsBoundaries) {
-  Generator g(3);
-  std::vector<Extended> xs;
-  for (int i = 0; i < Scaled(150000); ++i) xs.push_back(g.Uniform(-11400.5L, -11355.0L));
-  const Extended boundaries[] = {
-      -0xb.17217f7d1cf79acp+10L,  // about ln 2^-16382, the least normal
-      -0xb.1a7abe2c8dd7e2ap+10L,  // about ln 2^-16445, the least subnormal
-      -0xb.21c4a4ad35c5e28p+10L,  // about ln 2^-16446, half of it
-      -0xb.13c1212e7bd5532p+10L,  // about ln 2^-16381
-  };
-  for (Extended b : boundaries)
-    for (int k = -5000; k <= 5000; ++k) xs.push_back(Generator::Neighbour(b, k));
-  ExpectJudged(Function::Exp, xs);
+  ExpectJudged(Function::Exp, testing::ExpAcrossTheSubnormalRange());
 }
 
-// |x| near 2^-64, where e^x is 1 + x within a unit: 1 + 2^-64 is the midpoint above 1 and
-// 1 - 2^-65 the one below; a hard case for every rounding test.
-TEST(ExpAgainstMpfr, TinyArguments) {
-  Generator g(4);
-  std::vector<Extended> xs;
-  for (int i = 0; i < Scaled(100000); ++i) xs.push_back(g.Signed(-90, -16));
-  for (int e = -80; e <= -16; ++e) {
-    for (bool negative : {false, true}) {
-      const Extended p = Make(negative, e + kExponentBias, kIntegerBit);
-      const Extended below = Make(negative, e - 1 + kExponentBias, ~0ULL);
-      for (int k = 0; k <= 200; ++k) {
-        xs.push_back(Generator::Neighbour(p, k));
-        xs.push_back(Generator::Neighbour(below, -k));
-      }
-    }
-  }
-  for (int i = 0; i < Scaled(20000); ++i) xs.push_back(Make(g.Bits() & 1, 0, g.Bits()));
-  ExpectJudged(Function::Exp, xs);
-}
+TEST(ExpAgainstMpfr, TinyArguments) { ExpectJudged(Function::Exp, testing::ExpTinyArguments()); }
 
 // ---- Ln ----
 
 TEST(LnAgainstMpfr, RandomOverTheWholeRange) {
-  Generator g(11);
-  std::vector<Extended> xs;
-  for (int i = 0; i < Scaled(300000); ++i)
-    xs.push_back(Make(false, g.Between(1, 0x7FFE), g.Bits() | kIntegerBit));
-  // The law's scale.
-  for (int i = 0; i < Scaled(200000); ++i) xs.push_back(g.Magnitude(-10, 10, false));
-  ExpectJudged(Function::Ln, xs);
+  ExpectJudged(Function::Ln, testing::LnRandomOverTheWholeRange());
 }
 
-// Arguments near 1 on both sides: the first `units` values above 1 (steps of 2^-63) and below
-// it (steps of 2^-64), then `count` pairs 1 + d and 1 - d/2 with d of 2^-64 to 2^farthest.
-std::vector<Extended> NearOne(Generator& g, int units, int count, int farthest) {
-  std::vector<Extended> xs;
-  const Extended below_one = Make(false, kExponentBias - 1, ~0ULL);  // 1 - 2^-64
-  for (int k = 1; k <= units; ++k) {
-    xs.push_back(Generator::Neighbour(1.0L, k));
-    xs.push_back(Generator::Neighbour(below_one, 1 - k));
-  }
-  for (int i = 0; i < count; ++i) {
-    const Extended d = g.Magnitude(-64, farthest, false);
-    xs.push_back(1.0L + d);
-    xs.push_back(1.0L - d / 2);
-  }
-  return xs;
-}
-
-// Near 1 no term may be large beside ln x: the first units on both sides, and every distance
-// 2^-j.
 TEST(LnAgainstMpfr, NearOneOnBothSidesDownToOneUnit) {
-  Generator g(12);
-  ExpectJudged(Function::Ln, NearOne(g, 10000, Scaled(60000), -1));
+  ExpectJudged(Function::Ln, testing::LnNearOneOnBothSides());
 }
 
 TEST(LnAgainstMpfr, SubnormalArguments) {
-  Generator g(13);
-  std::vector<Extended> xs;
-  for (int i = 0; i < Scaled(100000); ++i)
-    xs.push_back(Make(false, 0, g.Bits() >> g.Between(1, 63)));
-  for (int shift = 1; shift <= 63; ++shift) xs.push_back(Make(false, 0, kIntegerBit >> shift));
-  ExpectJudged(Function::Ln, xs);
+  ExpectJudged(Function::Ln, testing::LnSubnormalArguments());
 }
 
-// x = 2^e, whose ln is e ln 2, and its neighbours.
 TEST(LnAgainstMpfr, PowersOfTwoAndTheirNeighbours) {
-  std::vector<Extended> xs;
-  for (int field = 1; field <= 0x7FFE; ++field) {
-    const Extended p = Make(false, field, kIntegerBit);
-    for (int k = 0; k <= 3; ++k) xs.push_back(Generator::Neighbour(p, k));
-    if (field > 1) xs.push_back(Generator::Neighbour(Make(false, field - 1, ~0ULL), -1));
-  }
-  ExpectJudged(Function::Ln, xs);
+  ExpectJudged(Function::Ln, testing::LnPowersOfTwoAndTheirNeighbours());
 }
 
 // ---- The law's own arguments ----
-
-// Writes down the argument of every Ln and Exp call of the literal law.
-struct RecordingArithmetic : Unchecked {
-  static inline std::vector<Extended>* ln = nullptr;
-  static inline std::vector<Extended>* exp = nullptr;
-  static Extended Ln(Extended x) {
-    ln->push_back(x);
-    return Unchecked::Ln(x);
-  }
-  static Extended Exp(Extended x) {
-    exp->push_back(x);
-    return Unchecked::Exp(x);
-  }
-};
-
-struct LawArguments {
-  std::vector<Extended> ln, exp;
-};
-
-// The arguments of the literal law's forces at every 50th of 1500 steps from four presets.
-const LawArguments& RecordedLawArguments() {
-  static const LawArguments recorded = [] {
-    LawArguments a;
-    RecordingArithmetic::ln = &a.ln;
-    RecordingArithmetic::exp = &a.exp;
-    for (Structure structure : {Structure::ReversibleRotor, Structure::Rocket, Structure::BaronM,
-                                Structure::ElementarySwifter}) {
-      TaonState state;
-      LoadPresetIntoState(*PresetFor(structure), state);
-      StepOptions options = DefaultStepOptions();
-      options.structure = structure;
-      const int moving = RuleOf(structure).movingCount;
-      for (int step = 0; step < 1500; ++step) {
-        if (step % 50 == 0)
-          for (int i = 0; i < moving; ++i)
-            for (law::Axis axis : {law::Axis::X, law::Axis::Y})
-              law::Force<RecordingArithmetic>(state, i, structure, options.form, axis);
-        Step(state, options);
-      }
-    }
-    RecordingArithmetic::ln = RecordingArithmetic::exp = nullptr;
-    return a;
-  }();
-  return recorded;
-}
 
 // How many of the arguments the fast path's rounding test leaves to the accurate path.
 int AccurateCount(Function f, const std::vector<Extended>& xs) {
@@ -374,29 +149,12 @@ double Log2RelativeError(Function f, Extended x, const exp_ln::DoubleDouble& v, 
   return e == 0 ? -1000.0 : std::log2(e);
 }
 
-// Arguments for the paths alone: the fast paths' whole domain, near 1 for Ln.
-std::vector<Extended> PathArguments(Function f, int count, std::uint64_t seed) {
-  Generator g(seed);
-  std::vector<Extended> xs;
-  for (int i = 0; i < count; ++i) {
-    if (f == Function::Exp) {
-      xs.push_back(i % 2 ? g.Signed(-68, 12) : g.Uniform(-11399.0L, 11356.0L));
-    } else {
-      const Extended x = i % 3 == 0   ? 1.0L + g.Signed(-64, -2)
-                         : i % 3 == 1 ? Make(false, g.Between(1, 0x7FFE), g.Bits() | kIntegerBit)
-                                      : g.Magnitude(-12, 12, false);
-      if (x != 1.0L) xs.push_back(x);
-    }
-  }
-  return xs;
-}
-
 TEST(FastPaths, StayWithinTheirStatedErrorBounds) {
   for (Function f : {Function::Exp, Function::Ln}) {
     const int bound = f == Function::Exp ? exp_ln::kExpErrorBits : exp_ln::kLnErrorBits;
     double worst = -1000.0;
     Extended worst_x = 0;
-    for (Extended x : PathArguments(f, Scaled(60000), 21)) {
+    for (Extended x : PathArguments(f, ScaledCount(60000), 21)) {
       const exp_ln::Unpacked u = exp_ln::Unpack(BitsOf(x));
       double e;
       if (f == Function::Exp) {
@@ -428,7 +186,7 @@ TEST(FastPaths, GiveTheSamePairsWithFmaAndWithout) {
   if (!exp_ln::HasFma()) GTEST_SKIP() << "no FMA on this processor";
   for (Function f : {Function::Exp, Function::Ln}) {
     int differ = 0;
-    for (Extended x : PathArguments(f, Scaled(200000), 22)) {
+    for (Extended x : PathArguments(f, ScaledCount(200000), 22)) {
       const exp_ln::Unpacked u = exp_ln::Unpack(BitsOf(x));
       exp_ln::Scaled a, b;
       if (f == Function::Exp) {
@@ -467,7 +225,7 @@ void ExpectAccurateJudged(Function f, const std::vector<Extended>& xs) {
 // leaves one to it, so it is run here on every argument.
 TEST(AccuratePath, AloneGivesTheCorrectlyRoundedResult) {
   for (Function f : {Function::Exp, Function::Ln}) {
-    std::vector<Extended> xs = PathArguments(f, Scaled(20000), 23);
+    std::vector<Extended> xs = PathArguments(f, ScaledCount(20000), 23);
     // The hardest of the near-midpoint cases of each.
     if (f == Function::Exp) {
       xs.insert(xs.end(), {0x1p-64L, -0x1p-65L, 0x1p-63L, -0x1p-64L});
@@ -483,7 +241,7 @@ TEST(AccuratePath, AloneGivesTheCorrectlyRoundedResult) {
 // on both sides, random arguments down to one unit from it, and the edges of that band.
 TEST(AccuratePath, AloneGivesTheCorrectlyRoundedLnNearOne) {
   Generator g(41);
-  std::vector<Extended> xs = NearOne(g, 1000, Scaled(20000), -9);
+  std::vector<Extended> xs = NearOne(g, 1000, ScaledCount(20000), -9);
   for (const Extended edge : {Extended{1.0L + 0x1p-8L}, Extended{1.0L - 0x1p-8L}}) {
     for (int k = -3; k <= 3; ++k) xs.push_back(Generator::Neighbour(edge, k));
   }
@@ -585,7 +343,7 @@ INSTANTIATE_TEST_SUITE_P(SpecialValues, FlagTable, ::testing::ValuesIn(kFlagCase
 TEST(Flags, NoOrdinaryArgumentRaisesAFault) {
   Generator g(31);
   for (Function f : {Function::Exp, Function::Ln}) {
-    for (Extended x : PathArguments(f, Scaled(100000), 32)) {
+    for (Extended x : PathArguments(f, ScaledCount(100000), 32)) {
       if (f == Function::Exp && x > 11356.0L) continue;
       for (auto* function : {&Ours, &Portable}) {
         ClearFpFlags();
