@@ -3,15 +3,14 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <cstdio>
 
 #include "field/canvas.h"
 #include "field/png_image.h"
 #include "field/text_pen.h"
 #include "file/output_file.h"
 #include "numeric/error.h"
+#include "sweep/picture_style.h"
 #include "sweep/sweep_table.h"
-#include "text/number_text.h"
 
 namespace tessaline {
 
@@ -26,15 +25,9 @@ constexpr std::array<Rgb, 10> kViridis{
 constexpr int kLargestCell = 64;
 constexpr int kSmallestCell = 6;
 constexpr int kGridTarget = 480;  // pixels the longer side of the grid aims at
-constexpr int kLeftMargin = 130;
-constexpr int kTopMargin = 40;
 constexpr int kRightMargin = 100;  // beyond the colour bar, for its numbers
-constexpr int kBottomMargin = 80;
 constexpr int kLegendWidth = 20;
 constexpr int kLegendGap = 20;
-constexpr int kTextBoxHeight = 18;  // one line of 12-pixel text with room above and below
-constexpr int kTextGap = 6;         // between a label and what it labels
-constexpr int kErrorKeySize = 14;
 
 std::size_t IndexOf(std::vector<std::string>& values, const std::string& value) {
   const auto at = std::find(values.begin(), values.end(), value);
@@ -42,32 +35,6 @@ std::size_t IndexOf(std::vector<std::string>& values, const std::string& value) 
   values.push_back(value);
   return values.size() - 1;
 }
-
-std::size_t ColumnNamed(const std::vector<std::string>& columns, const std::string& name) {
-  const auto at = std::find(columns.begin(), columns.end(), name);
-  if (at == columns.end()) throw TessalineError("the table has no column " + name);
-  return static_cast<std::size_t>(at - columns.begin());
-}
-
-std::string LegendNumber(double value) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%.6g", value);
-  return text;
-}
-
-// A value as given, or in six digits when the given text is too long for an axis.
-std::string AxisLabel(const std::string& text) {
-  constexpr std::size_t kLongest = 10;
-  if (text.size() <= kLongest) return text;
-  try {
-    return LegendNumber(static_cast<double>(TextToNumber(text, '.')));
-  } catch (const TessalineError&) {
-    return text.substr(0, kLongest);
-  }
-}
-
-int Right(const PixelRect& r) { return r.x + r.width; }    // the first column past it
-int Bottom(const PixelRect& r) { return r.y + r.height; }  // the first row below it
 
 // Every so many labels, so that neighbours do not overlap.
 int LabelStride(int cellSize, int labelSize) {
@@ -77,37 +44,57 @@ int LabelStride(int cellSize, int labelSize) {
 }  // namespace
 
 HeatMap HeatMapOfTable(const std::vector<std::string>& columns,
-                       const std::vector<std::string>& rows, const std::string& metric) {
+                       const std::vector<std::string>& rows, const std::string& metric,
+                       CellValue shown) {
+  const TableShape shape = ShapeOf(columns);
+  if (shape.names.size() < 2) throw TessalineError("the table has fewer than two NAMEs");
+  const std::size_t measure = MeasureIndexOf(metric);
   HeatMap map;
   map.metric = metric;
-  map.rowName = columns.at(1);
-  map.columnName = columns.at(2);
-  const std::size_t status = ColumnNamed(columns, "status");
-  const std::size_t measure = ColumnNamed(columns, metric);
+  map.rowName = shape.names[0];
+  map.columnName = shape.names[1];
   struct Placed {
     std::size_t row, column;
     HeatMapCell cell;
   };
   std::vector<Placed> placed;
-  for (const std::string& line : rows) {
-    const std::vector<std::string> fields = FieldsOf(line);
-    Placed p{IndexOf(map.rowValues, std::string(fields.at(1))),
-             IndexOf(map.columnValues, std::string(fields.at(2))),
+  std::int64_t mostRuns = 0;
+  ForEachGridPoint(shape, rows, [&](const GridPoint& point) {
+    Placed p{IndexOf(map.rowValues, point.values[0]), IndexOf(map.columnValues, point.values[1]),
              {}};
-    p.cell.error = fields.at(status) == "error";
-    try {
-      if (!p.cell.error && !fields.at(measure).empty()) {
-        const double value = static_cast<double>(TextToNumber(fields.at(measure), '.'));
-        if (std::isfinite(value)) p.cell.value = value;
-      }
-    } catch (const TessalineError&) {
-      // "inf" and "nan" are measures without a place on the scale.
+    p.cell.error = point.errors == point.runs;
+    p.cell.someErrors = point.errors > 0 && !p.cell.error;
+    const Statistics statistics = StatisticsOf(point.measures[measure]);
+    const std::optional<Extended>& value =
+        shown == CellValue::Mean ? statistics.mean : statistics.sd;
+    if (value && std::isfinite(static_cast<double>(*value))) {
+      p.cell.value = static_cast<double>(*value);
     }
+    mostRuns = std::max(mostRuns, point.runs);
     placed.push_back(p);
-  }
+  });
   map.cells.assign(map.rowValues.size() * map.columnValues.size(), HeatMapCell{});
   for (const Placed& p : placed) map.cells[p.row * map.columnValues.size() + p.column] = p.cell;
+  if (shape.jittered) {
+    const std::string over = metric + " over " + map.rowName + " and " + map.columnName + ", " +
+                             std::to_string(mostRuns) + " runs per point";
+    map.title = (shown == CellValue::Mean ? "mean of " : "standard deviation of ") + over;
+  }
   return map;
+}
+
+std::string SpreadMapPath(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  const std::size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
+  const std::size_t dot = path.rfind('.');
+  // A dot that begins the name (".png") is no extension's.
+  if (dot == std::string::npos || dot <= nameStart) return path + "-spread";
+  return path.substr(0, dot) + "-spread" + path.substr(dot);
+}
+
+PixelRect SomeErrorsMark(const PixelRect& cell) {
+  const int size = std::max(3, cell.width / 3);
+  return {cell.x + cell.width - size - 1, cell.y + 1, size, size};
 }
 
 PixelRect HeatMapLayout::CellRect(int row, int column, int rows) const {
@@ -172,17 +159,6 @@ Rgb ScaleColour(double fraction) {
   return RgbOf(mix(RedOf(a), RedOf(b)), mix(GreenOf(a), GreenOf(b)), mix(BlueOf(a), BlueOf(b)));
 }
 
-namespace {
-
-// A cross from corner to corner of the rectangle, corners included.
-void DrawCross(Image& image, PixelRect r, int penWidth) {
-  const int right = r.x + r.width - 1, bottom = r.y + r.height - 1;
-  DrawLine(image, {r.x, r.y}, {right, bottom}, penWidth, kBlack);
-  DrawLine(image, {right, r.y}, {r.x, bottom}, penWidth, kBlack);
-}
-
-}  // namespace
-
 Image DrawHeatMap(const HeatMap& map) {
   const int rows = static_cast<int>(map.rowValues.size());
   const int columns = static_cast<int>(map.columnValues.size());
@@ -213,11 +189,15 @@ Image DrawHeatMap(const HeatMap& map) {
         DrawCross(image, {rect.x + inset, rect.y + inset, rect.width - 2 * inset,
                           rect.height - 2 * inset},
                   std::max(1, layout.cellSize / 12));
+      } else if (cell.someErrors) {
+        // The error key in small in the top right corner: some runs of the point are not in
+        // its value.
+        DrawErrorKey(image, SomeErrorsMark(rect));
       }
     }
   }
 
-  const TextPen pen(DefaultFontPath(), 12);
+  const TextPen pen(DefaultFontPath(), kTextPixels);
   int widest = 0;
   for (const std::string& value : map.columnValues) {
     widest = std::max(widest, pen.Advance(AxisLabel(value)));
@@ -239,7 +219,9 @@ Image DrawHeatMap(const HeatMap& map) {
   pen.DrawUpwardInBox(image, layout.RowNameBox(), HorizontalAlign::Centre,
                       VerticalAlign::Centre, map.rowName, kBlack);
   pen.DrawInBox(image, layout.TitleBox(), HorizontalAlign::Centre, VerticalAlign::Top,
-                map.metric + " over " + map.rowName + " and " + map.columnName, kBlack);
+                map.title.empty() ? map.metric + " over " + map.rowName + " and " + map.columnName
+                                  : map.title,
+                kBlack);
 
   const PixelRect& legend = layout.legend;
   for (int y = 0; y < legend.height; ++y) {
@@ -258,8 +240,7 @@ Image DrawHeatMap(const HeatMap& map) {
       if (high <= low) break;
     }
   }
-  FillRect(image, layout.errorKey, kErrorGrey);
-  DrawCross(image, layout.errorKey, 1);
+  DrawErrorKey(image, layout.errorKey);
   pen.DrawInBox(image, layout.ErrorLabelBox(), HorizontalAlign::Left, VerticalAlign::Top,
                 "error", kBlack);
   return image;
@@ -267,13 +248,14 @@ Image DrawHeatMap(const HeatMap& map) {
 
 bool IsTwoNameTable(const std::vector<std::string>& columns) {
   const auto choice = [](const std::string& name) { return name == "form" || name == "structure"; };
-  return columns.size() > 3 && columns[3] == "status" && columns[1] != "sample" &&
-         columns[2] != "sample" && !choice(columns[1]) && !choice(columns[2]);
+  return columns.size() > 3 && (columns[3] == "status" || columns[3] == "sample") &&
+         columns[1] != "sample" && columns[2] != "sample" && !choice(columns[1]) &&
+         !choice(columns[2]);
 }
 
 void WriteHeatMap(const std::vector<std::string>& columns, const std::vector<std::string>& rows,
-                  const std::string& metric, const std::string& path) {
-  const std::string png = EncodePng(DrawHeatMap(HeatMapOfTable(columns, rows, metric)));
+                  const std::string& metric, const std::string& path, CellValue shown) {
+  const std::string png = EncodePng(DrawHeatMap(HeatMapOfTable(columns, rows, metric, shown)));
   OutputFile out(path);
   out.Write(png);
   out.Commit();

@@ -9,30 +9,42 @@
 
 #include "field/colours.h"
 #include "field/image.h"
+#include "sweep/sweep_summary.h"
 
 namespace tessaline {
 
 // A measure over a grid of two varied NAMEs: the first NAME's values up the rows, the
-// second's across the columns, one cell per run.
+// second's across the columns, one cell per grid point: its run, or with --jitter the mean of
+// its runs (or their standard deviation, in the spread map).
 struct HeatMapCell {
   std::optional<double> value;  // nothing for an error or a measure without a value
-  bool error = false;           // the run met a floating-point error
+  bool error = false;           // every run of the point met a floating-point error
+  bool someErrors = false;      // some of its runs did, and are left out of its value
 };
 struct HeatMap {
   std::string metric;
   std::string rowName, columnName;
   std::vector<std::string> rowValues, columnValues;  // as given
   std::vector<HeatMapCell> cells;                    // row by row, first row first
+  std::string title;  // empty: "METRIC over ROWNAME and COLUMNNAME"
 };
 
 // The measures that --map can draw.
-inline constexpr std::array<std::string_view, 7> kMapMetrics{
-    "centre_x", "centre_y", "drift", "drift_x", "drift_y", "spread", "spread0"};
+inline constexpr std::array<std::string_view, 7> kMapMetrics = kMeasureNames;
 
-// The map of a finished table: its columns (run, NAME1, NAME2, ...), its rows without their
-// newlines. Values of each NAME in the order they first appear.
+// What a cell of a jittered plan's map shows: the mean of its runs' values, or their
+// standard deviation (n - 1) in the spread map.
+enum class CellValue { Mean, Spread };
+
+// The map of a finished table: its columns (run, NAME1, NAME2, ...), its rows with or
+// without their newlines. Values of each NAME in the order they first appear.
 HeatMap HeatMapOfTable(const std::vector<std::string>& columns,
-                       const std::vector<std::string>& rows, const std::string& metric);
+                       const std::vector<std::string>& rows, const std::string& metric,
+                       CellValue shown = CellValue::Mean);
+
+// Where the spread map of a jittered plan's --map OUT goes: "-spread" put in before the
+// extension of the file's name, or at its end when it has none ("m.png", "m-spread.png").
+std::string SpreadMapPath(const std::string& path);
 
 // Where the picture puts things, for a grid of the given size. The text goes in boxes that
 // hold one line each (labels wider than their box are cut at its edges); the cells, the
@@ -60,6 +72,9 @@ struct HeatMapLayout {
   PixelRect ErrorLabelBox() const;
 };
 HeatMapLayout LayoutOf(int rows, int columns);
+// The mark of a cell some of whose runs met an error: the error key in small, a third of
+// the cell wide, in its top right corner.
+PixelRect SomeErrorsMark(const PixelRect& cell);
 
 // The colour scale: viridis, from dark purple at 0 to yellow at 1, as a table of control
 // points with linear steps between them.
@@ -72,12 +87,13 @@ inline constexpr Rgb kNoValueGrey = 0xFFD0D0D0;  // a measure without a value
 Image DrawHeatMap(const HeatMap& map);
 
 // Whether a table's columns are those of a sweep over exactly two NAMEs with number values:
-// run, NAME1, NAME2, status, ... with neither NAME form nor structure.
+// run, NAME1, NAME2, then sample or status, with neither NAME form nor structure.
 bool IsTwoNameTable(const std::vector<std::string>& columns);
 
 // Draws the map of a finished table and writes it as a PNG file, atomically; throws
 // TessalineError with the file message.
 void WriteHeatMap(const std::vector<std::string>& columns, const std::vector<std::string>& rows,
-                  const std::string& metric, const std::string& path);
+                  const std::string& metric, const std::string& path,
+                  CellValue shown = CellValue::Mean);
 
 }  // namespace tessaline

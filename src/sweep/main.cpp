@@ -19,7 +19,7 @@ int Main(int argc, char* argv[]) {
   if (!parsed.sweep && !parsed.merge) return parsed.exitStatus;
 
   if (parsed.merge) {
-    return tessaline::MergeShards(parsed.merge->out, parsed.merge->shards, parsed.merge->map,
+    return tessaline::MergeShards(parsed.merge->out, parsed.merge->shards, parsed.merge->outputs,
                                   std::cerr);
   }
 

@@ -46,13 +46,21 @@ void SyncFolderOf(const std::string& path) {
 
 }  // namespace
 
-Journal::Journal(const std::string& path, const std::string& planLine) : path_(path) {
+Journal::Journal(const std::string& path, const std::string& header,
+                 const std::function<void(std::string_view held)>& replacing)
+    : path_(path) {
   CheckFileName(path_);
   OpenLocked(O_CREAT);
-  Start(planLine);
+  try {
+    if (replacing) replacing(ReadAll(kReplacedShown));
+    Start(header);
+  } catch (...) {
+    ::close(std::exchange(fd_, -1));
+    throw;
+  }
 }
 
-Journal::Journal(const std::string& path, const std::string& planLine,
+Journal::Journal(const std::string& path, const std::string& header,
                  const std::function<void(std::string_view line, std::int64_t lineNumber)>& row,
                  bool& planMatches)
     : path_(path) {
@@ -60,23 +68,15 @@ Journal::Journal(const std::string& path, const std::string& planLine,
   CheckFileName(path_);
   if (!OpenLocked(0)) {
     OpenLocked(O_CREAT);
-    Start(planLine);
+    Start(header);
     return;
   }
   // Read only once the lock is held, so no other sweep is writing it.
-  std::string content;
-  char buffer[1 << 16];
-  for (off_t at = 0;;) {
-    const ssize_t n = ::pread(fd_, buffer, sizeof buffer, at);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) ThrowFileError(errno);
-    if (n == 0) break;
-    content.append(buffer, static_cast<std::size_t>(n));
-    at += n;
-  }
+  const std::string content = ReadAll(std::string::npos);
+  const std::string planLine = header.substr(0, header.find('\n') + 1);
   // A journal cut off while its plan line was first written holds no row: it starts anew.
   if (content.size() < planLine.size() && planLine.compare(0, content.size(), content) == 0) {
-    Start(planLine);
+    Start(header);
     return;
   }
   if (content.compare(0, planLine.size(), planLine) != 0) {
@@ -86,6 +86,12 @@ Journal::Journal(const std::string& path, const std::string& planLine,
   }
   std::size_t kept = planLine.size();
   std::int64_t lineNumber = 2;
+  // The description line, which a row never is: a row begins with its run number.
+  if (const std::size_t end = content.find('\n', kept);
+      end != std::string::npos && content.compare(kept, 2, "# ") == 0) {
+    kept = end + 1;
+    ++lineNumber;
+  }
   for (std::size_t end; (end = RowEnd(content, kept)) != std::string::npos; kept = end + 1) {
     row(std::string_view(content).substr(kept, end - kept), lineNumber);
     // A quoted line break inside a row counts as a line of the file, as an editor shows it.
@@ -132,9 +138,24 @@ bool Journal::OpenLocked(int create) {
   return true;
 }
 
-void Journal::Start(const std::string& planLine) {
+std::string Journal::ReadAll(std::size_t most) const {
+  std::string content;
+  char buffer[1 << 16];
+  for (off_t at = 0; content.size() < most;) {
+    const ssize_t n = ::pread(fd_, buffer, sizeof buffer, at);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) ThrowFileError(errno);
+    if (n == 0) break;
+    content.append(buffer, static_cast<std::size_t>(n));
+    at += n;
+  }
+  if (content.size() > most) content.resize(most);
+  return content;
+}
+
+void Journal::Start(const std::string& header) {
   if (::ftruncate(fd_, 0) != 0) ThrowFileError(errno);
-  WriteAll(fd_, planLine);
+  WriteAll(fd_, header);
   SyncData(fd_);
   SyncFolderOf(path_);
 }

@@ -11,6 +11,8 @@
 #include "run/run_options.h"
 #include "sweep/heat_map.h"
 #include "sweep/sweep_plan.h"
+#include "sweep/sweep_plot.h"
+#include "sweep/sweep_summary.h"
 #include "sweep/sweep_table.h"
 
 namespace tessaline {
@@ -33,7 +35,7 @@ std::optional<std::vector<std::string>> LinesOf(const std::string& text) {
 }  // namespace
 
 int MergeShards(const std::string& out, const std::vector<std::string>& shards,
-                const std::optional<MapRequest>& map, std::ostream& err) {
+                const TableOutputs& outputs, std::ostream& err) {
   const auto refuse = [&err](const std::string& message) {
     err << "merge: " << message << '\n';
     return kExitBadArguments;
@@ -48,13 +50,19 @@ int MergeShards(const std::string& out, const std::vector<std::string>& shards,
   } catch (const TessalineError& error) {
     return fail(FileFailure(out, error));
   }
-  if (map) {
-    try {
-      OutputFile check(map->path);
-    } catch (const TessalineError& error) {
-      return fail("--map " + FileFailure(map->path, error));
+  // The spread map, which only a table with --jitter has, once the header says so.
+  const auto check = [&](const std::vector<std::pair<std::string, std::string>>& places)
+      -> std::optional<std::string> {
+    for (const auto& [option, path] : places) {
+      try {
+        OutputFile file(path);
+      } catch (const TessalineError& error) {
+        return option + " " + FileFailure(path, error);
+      }
     }
-  }
+    return std::nullopt;
+  };
+  if (const auto failure = check(outputs.Places(false))) return fail(*failure);
 
   std::optional<ShardMark> plan;
   std::optional<TableRowCheck> rowCheck;
@@ -75,6 +83,11 @@ int MergeShards(const std::string& out, const std::vector<std::string>& shards,
         lines && lines->size() >= 2 ? ReadShardLine((*lines)[0]) : std::nullopt;
     std::optional<TableRowCheck> check;
     if (mark) check = TableRowCheck::ForHeader(FieldsOf((*lines)[1]));
+    if (mark && !check && TableRowCheck::IsOlderHeader(FieldsOf((*lines)[1]))) {
+      return refuse(ShownPath(path) +
+                    " is a shard of an older tessaline-sweep, whose table has no final_sha256 "
+                    "column: run its shard again with this one");
+    }
     if (!mark || mark->runCount > kMostRuns || !check) {
       return refuse(ShownPath(path) +
                     " is not a shard table: it must begin with the shard line and the header "
@@ -126,8 +139,17 @@ int MergeShards(const std::string& out, const std::vector<std::string>& shards,
 
   std::vector<std::string> columns;
   for (const std::string_view column : FieldsOf(header)) columns.emplace_back(column);
-  if (map && !IsTwoNameTable(columns)) {
-    return refuse("--map needs a sweep over exactly two numeric NAMEs, not --jitter");
+  if (outputs.map && !IsTwoNameTable(columns)) {
+    return refuse("--map needs a sweep over exactly two numeric NAMEs (table entries, "
+                  "Different or brake)");
+  }
+  if (outputs.plot && !IsOneNameTable(columns)) {
+    return refuse("--plot needs a sweep over exactly one numeric NAME (a table entry, "
+                  "Different or brake)");
+  }
+  if (outputs.map && ShapeOf(columns).jittered) {
+    const std::string spread = SpreadMapPath(outputs.map->path);
+    if (const auto failure = check({{"the spread map of --map", spread}})) return fail(*failure);
   }
 
   try {
@@ -143,13 +165,7 @@ int MergeShards(const std::string& out, const std::vector<std::string>& shards,
   } catch (const TessalineError& error) {
     return fail(FileFailure(out, error));
   }
-  if (map) {
-    try {
-      WriteHeatMap(columns, rows, map->metric, map->path);
-    } catch (const TessalineError& error) {
-      return fail("--map " + FileFailure(map->path, error));
-    }
-  }
+  if (const auto failure = WriteTableOutputs(outputs, columns, rows)) return fail(*failure);
   return kExitSuccess;
 }
 

@@ -13,8 +13,10 @@ namespace tessaline {
 // table, in run order, written atomically. Refuses, naming the problem, shards of different
 // plans, a run that no shard has and a run that two rows have. Returns the exit status: 0,
 // kExitBadArguments for a refusal, kExitFileError for a file that cannot be read or written.
-// With a map, the full table's heat map too, for a sweep over two NAMEs.
+// A shard of an older tessaline-sweep, without final_sha256, is refused by name. With
+// `outputs`, the full table's heat map (for a sweep over two NAMEs), plot (over one) and
+// summary too.
 int MergeShards(const std::string& out, const std::vector<std::string>& shards,
-                const std::optional<MapRequest>& map, std::ostream& err);
+                const TableOutputs& outputs, std::ostream& err);
 
 }  // namespace tessaline

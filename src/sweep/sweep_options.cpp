@@ -14,6 +14,7 @@
 #include "run/option_checks.h"
 #include "run/start_options.h"
 #include "sweep/heat_map.h"
+#include "sweep/sweep_summary.h"
 
 namespace tessaline {
 
@@ -26,9 +27,19 @@ constexpr std::size_t kMostMapCells = 1000;
 // The texts as CLI11 collects them; each is converted once it has passed its check.
 struct ArgumentTexts {
   StartTexts start;
-  std::string samples, seed, jobs, shard, results, keep, map;
+  std::string samples, seed, jobs, shard, results, keep;
   std::vector<std::string> varies, jitters;
-  bool resume = false, quiet = false;
+  bool resume = false, force = false, quiet = false;
+};
+
+// The texts of the outputs drawn and summed up from the finished table, which a sweep and
+// merge take alike.
+struct OutputTexts {
+  std::string map, plot, summary;
+  bool log = false;
+  CLI::Option* mapOption = nullptr;
+  CLI::Option* plotOption = nullptr;
+  CLI::Option* summaryOption = nullptr;
 };
 
 std::optional<Shard> ShardOf(const std::string& text) {
@@ -45,15 +56,64 @@ std::optional<MapRequest> MapRequestOf(const std::string& text) {
   const std::size_t equals = text.find('=');
   if (equals == std::string::npos || equals + 1 == text.size()) return std::nullopt;
   const std::string metric = text.substr(0, equals);
-  if (std::find(kMapMetrics.begin(), kMapMetrics.end(), metric) == kMapMetrics.end()) {
+  if (std::find(kMeasureNames.begin(), kMeasureNames.end(), metric) == kMeasureNames.end()) {
     return std::nullopt;
   }
   return MapRequest{metric, text.substr(equals + 1)};
 }
 
-std::string MapRefusal(const std::string& text) {
-  std::vector<std::string_view> metrics(kMapMetrics.begin(), kMapMetrics.end());
-  return "--map: '" + text + "' is not METRIC=OUT.png with METRIC one of " + Joined(metrics);
+std::string MapRefusal(const std::string& option, const std::string& text) {
+  std::vector<std::string_view> metrics(kMeasureNames.begin(), kMeasureNames.end());
+  return option + ": '" + text + "' is not METRIC=OUT.png with METRIC one of " + Joined(metrics);
+}
+
+// The refusals of the outputs of a table by what they need of its NAMEs.
+constexpr const char* kMapNeeds =
+    "--map needs a sweep over exactly two numeric NAMEs (two --vary, each a table entry, "
+    "Different or brake)";
+constexpr const char* kPlotNeeds =
+    "--plot needs a sweep over exactly one numeric NAME (one --vary of a table entry, "
+    "Different or brake)";
+
+void AddOutputOptions(CLI::App& app, OutputTexts& texts, const std::string& whose) {
+  const std::vector<std::string_view> metrics(kMeasureNames.begin(), kMeasureNames.end());
+  texts.mapOption =
+      app.add_option("--map", texts.map,
+                     "Draw METRIC of " + whose + " over its two NAMEs as a heat map: " +
+                         Joined(metrics) +
+                         "; with --jitter the mean of each point, and its standard deviation "
+                         "in OUT-spread.png")
+          ->type_name("METRIC=OUT.png");
+  texts.plotOption =
+      app.add_option("--plot", texts.plot,
+                     "Draw METRIC of " + whose + " against its one NAME: each run, the mean "
+                     "of each point with an error bar of one standard deviation (n - 1), and "
+                     "the points with errors")
+          ->type_name("METRIC=OUT.png");
+  app.add_flag("--log", texts.log, "Draw the metric of --plot on a log scale");
+  texts.summaryOption =
+      app.add_option("--summary", texts.summary,
+                     "Write the count, mean, standard deviation (n - 1), least and greatest "
+                     "of every measure at each grid point of " + whose + " as CSV")
+          ->type_name("OUT.csv");
+}
+
+// The outputs as asked for, or the refusal of one.
+std::optional<std::string> TakeOutputs(const OutputTexts& texts, TableOutputs& outputs) {
+  if (texts.mapOption->count() > 0) {
+    outputs.map = MapRequestOf(texts.map);
+    if (!outputs.map) return MapRefusal("--map", texts.map);
+  }
+  if (texts.plotOption->count() > 0) {
+    outputs.plot = MapRequestOf(texts.plot);
+    if (!outputs.plot) return MapRefusal("--plot", texts.plot);
+  }
+  if (texts.log && !outputs.plot) {
+    return "--log needs --plot METRIC=OUT.png, whose metric it puts on a log scale";
+  }
+  outputs.logScale = texts.log;
+  if (texts.summaryOption->count() > 0) outputs.summary = texts.summary;
+  return std::nullopt;
 }
 
 // Two outputs on one file would leave only the last one written; an output on an input
@@ -85,6 +145,16 @@ std::vector<Structure> StructuresOfRuns(const SweepPlan& plan) {
   return {plan.base.step.structure};
 }
 
+// "; this plan varies B1 and form", "; this plan varies no NAME".
+std::string VariedText(const std::vector<Vary>& varies) {
+  std::string text = "; this plan varies ";
+  if (varies.empty()) return text + "no NAME";
+  for (std::size_t k = 0; k < varies.size(); ++k) {
+    text += (k == 0 ? "" : k + 1 == varies.size() ? " and " : ", ") + varies[k].name;
+  }
+  return text;
+}
+
 ParsedSweepArguments Refused(std::ostream& err, const std::string& message) {
   err << message << '\n';
   return ParsedSweepArguments{std::nullopt, std::nullopt, kExitBadArguments};
@@ -99,10 +169,8 @@ ParsedSweepArguments ParseMerge(int argc, const char* const* argv, std::ostream&
   app.add_option("SHARD", request.shards, "The shard tables, written by --shard K/N")
       ->required()
       ->type_name("SHARD.csv");
-  std::string map;
-  auto* mapOption =
-      app.add_option("--map", map, "Draw METRIC of the full table as a heat map, as a sweep does")
-          ->type_name("METRIC=OUT.png");
+  OutputTexts outputTexts;
+  AddOutputOptions(app, outputTexts, "the full table");
   try {
     app.parse(argc - 1, argv + 1);
   } catch (const CLI::CallForHelp&) {
@@ -111,12 +179,12 @@ ParsedSweepArguments ParseMerge(int argc, const char* const* argv, std::ostream&
   } catch (const CLI::ParseError& error) {
     return Refused(err, "merge: " + ParseRefusal(app, error, "merge --help"));
   }
-  if (mapOption->count() > 0) {
-    request.map = MapRequestOf(map);
-    if (!request.map) return Refused(err, "merge: " + MapRefusal(map));
+  if (const auto refusal = TakeOutputs(outputTexts, request.outputs)) {
+    return Refused(err, "merge: " + *refusal);
   }
+  // The shards' header is not read yet: a spread map is counted as if they had --jitter.
   NamedPlaces places{{"OUT", request.out}};
-  if (request.map) places.emplace_back("--map", request.map->path);
+  for (auto& place : request.outputs.Places(true)) places.push_back(std::move(place));
   const std::size_t writtenCount = places.size();
   for (const std::string& shard : request.shards) places.emplace_back("SHARD", shard);
   if (const auto shared = SharedOutput(places, writtenCount)) return Refused(err, "merge: " + *shared);
@@ -147,7 +215,7 @@ ParsedSweepArguments ParseSweepArguments(int argc, const char* const* argv, std:
       "Exit status: 0 every run finished (a floating-point error is a run's result), 2 bad "
       "arguments, 3 a file could not be read or written.");
   ArgumentTexts texts;
-  const std::vector<std::string_view> metrics(kMapMetrics.begin(), kMapMetrics.end());
+  OutputTexts outputTexts;
   AddStartOptions(app, texts.start, StepsOption::Required);
   app.add_option("--vary", texts.varies,
                  "Vary NAME (A1..D7, X1..Y7, SpeedX1..SpeedY7, Different, brake, form, "
@@ -179,12 +247,12 @@ ParsedSweepArguments ParseSweepArguments(int argc, const char* const* argv, std:
   auto* keep =
       app.add_option("--keep", texts.keep, "Keep each run's final state as DIR/run-NNNNNN.tess")
           ->type_name("DIR");
-  auto* mapOption =
-      app.add_option("--map", texts.map,
-                     "Draw METRIC over a two-NAME grid as a heat map: " + Joined(metrics))
-          ->type_name("METRIC=OUT.png");
+  AddOutputOptions(app, outputTexts, "the table");
   app.add_flag("--resume", texts.resume,
                "Take the rows that the journal of --results holds and run only the others");
+  app.add_flag("--force", texts.force,
+               "Replace a finished table or a journal of another plan at --results, which is "
+               "otherwise refused");
   app.add_flag("--quiet", texts.quiet,
                "Print nothing but errors and warnings: no plan line, no progress bar");
 
@@ -211,6 +279,9 @@ ParsedSweepArguments ParseSweepArguments(int argc, const char* const* argv, std:
     return Refused(err, "--seed needs --jitter NAME=EPS");
   if (texts.resume && results->count() == 0) {
     return Refused(err, "--resume needs --results OUT.csv, beside which the journal is");
+  }
+  if (texts.force && results->count() == 0) {
+    return Refused(err, "--force needs --results OUT.csv, whose table and journal it may replace");
   }
 
   base.quiet = true;
@@ -252,29 +323,32 @@ ParsedSweepArguments ParseSweepArguments(int argc, const char* const* argv, std:
   }
   if (results->count() > 0) options.results = texts.results;
   if (keep->count() > 0) options.keep = texts.keep;
-  if (mapOption->count() > 0) {
-    options.map = MapRequestOf(texts.map);
-    if (!options.map) return Refused(err, MapRefusal(texts.map));
-    const auto numeric = [](const Vary& vary) {
-      return IsNumeric(vary.target) || vary.target.knob == Knob::Brake;
-    };
-    if (options.plan.varies.size() != 2 ||
-        !std::all_of(options.plan.varies.begin(), options.plan.varies.end(), numeric)) {
-      return Refused(err,
-                     "--map needs a sweep over exactly two numeric NAMEs (two --vary, "
-                     "neither form nor structure)");
-    }
-    for (const Vary& vary : options.plan.varies) {
+  if (const auto refusal = TakeOutputs(outputTexts, options.outputs)) return Refused(err, *refusal);
+  const auto numeric = [](const Vary& vary) {
+    return IsNumeric(vary.target) || vary.target.knob == Knob::Brake;
+  };
+  const std::vector<Vary>& varies = options.plan.varies;
+  const bool allNumeric = std::all_of(varies.begin(), varies.end(), numeric);
+  if (options.outputs.map) {
+    if (varies.size() != 2 || !allNumeric) return Refused(err, kMapNeeds + VariedText(varies));
+    for (const Vary& vary : varies) {
       if (vary.values.size() > kMostMapCells) {
         return Refused(err, "--map: " + vary.name + " has " + std::to_string(vary.values.size()) +
                                 " values; a heat map has at most " +
                                 std::to_string(kMostMapCells) + " cells along an axis");
       }
     }
-    if (!options.plan.jitters.empty() || options.shard) {
-      return Refused(err,
-                     "--map needs the whole grid, one run per cell: not with --jitter or --shard "
-                     "(merge --map draws the shards' map)");
+  }
+  if (options.outputs.plot && (varies.size() != 1 || !allNumeric)) {
+    return Refused(err, kPlotNeeds + VariedText(varies));
+  }
+  if (options.shard) {
+    const TableOutputs& o = options.outputs;
+    const char* option = o.map ? "--map" : o.plot ? "--plot" : o.summary ? "--summary" : nullptr;
+    if (option != nullptr) {
+      return Refused(err, std::string(option) +
+                              " needs the whole table, not one shard's: merge " + option +
+                              " draws or sums up the merged table");
     }
   }
   NamedPlaces outputs;
@@ -283,10 +357,13 @@ ParsedSweepArguments ParseSweepArguments(int argc, const char* const* argv, std:
     outputs.emplace_back("the journal of --results", JournalPath(*options.results));
     outputs.emplace_back("the plan file of --results", PlanFilePath(*options.results));
   }
-  if (options.map) outputs.emplace_back("--map", options.map->path);
+  for (auto& place : options.outputs.Places(!options.plan.jitters.empty())) {
+    outputs.push_back(std::move(place));
+  }
   if (options.keep) outputs.emplace_back("--keep", *options.keep);
   if (const auto shared = SharedOutput(outputs, outputs.size())) return Refused(err, *shared);
   options.resume = texts.resume;
+  options.force = texts.force;
   options.quiet = texts.quiet;
   WarnAboutStartOptions(texts.start, StructuresOfRuns(options.plan), err);
   return ParsedSweepArguments{std::move(options), std::nullopt, 0};

@@ -13,7 +13,7 @@ namespace tessaline {
 struct MergeRequest {
   std::string out;
   std::vector<std::string> shards;
-  std::optional<MapRequest> map;  // --map METRIC=OUT.png of the full table
+  TableOutputs outputs;  // --map, --plot with --log, --summary of the full table
 };
 
 // The outcome of reading the command line: a sweep, a merge, or the exit status of a command

@@ -27,7 +27,7 @@
 #include "run/batch_run.h"
 #include "run/progress_bar.h"
 #include "run/step_loop.h"
-#include "sweep/heat_map.h"
+#include "sweep/plan_marks.h"
 #include "sweep/sweep_journal.h"
 
 namespace tessaline {
@@ -73,6 +73,9 @@ constexpr std::size_t kTablePiece = 1 << 20;
 // The damaged journal lines reported one by one; the rest are counted in one line.
 constexpr std::int64_t kDamageLinesShown = 10;
 constexpr const char* kKeptHint = "the finished runs are kept; --resume goes on from them";
+// The bytes read of a table, a plan file or a journal to learn which plan it names: its
+// plan line and description line with room to spare.
+constexpr std::size_t kPlanMarkBytes = 1 << 16;
 
 // "OPTION PATH is a folder", "OPTION PATH: Disk full" ...
 std::string OptionFailure(const std::string& option, const std::string& path,
@@ -117,12 +120,15 @@ void MakeKeepFolder(const std::string& folder) {
 }
 
 // Removes what sweeps killed before their Commit left of this sweep's own outputs: the
-// temporary files of its table, plan file and map, and of this shard's kept states. Only a
-// file whose process is gone goes, so an output of a live sweep elsewhere is never touched.
+// temporary files of its table, plan file, maps, plot and summary, and of this shard's kept
+// states. Only a file whose process is gone goes, so an output of a live sweep elsewhere is
+// never touched.
 void RemoveOwnStaleTemporaries(const SweepOptions& options, const Shard& shard) {
   RemoveStaleTemporariesOf(*options.results);
   RemoveStaleTemporariesOf(PlanFilePath(*options.results));
-  if (options.map) RemoveStaleTemporariesOf(options.map->path);
+  for (const auto& [option, path] : options.outputs.Places(!options.plan.jitters.empty())) {
+    RemoveStaleTemporariesOf(path);
+  }
   if (!options.keep) return;
   RemoveStaleTemporaries(*options.keep, [&](std::string_view name) {
     // run-NNNNNN.tess, of a run of this shard.
@@ -162,10 +168,19 @@ FinishedTable ReadFinishedTable(const std::string& results, const std::string& p
     if (error.error_number() == ENOENT) return FinishedTable::NoPlanFile;
     throw TessalineError(BesideFailure(results, "the plan file", PlanFilePath(results), error));
   }
-  if (planFile != planLine) return FinishedTable::OtherPlan;
+  // The plan line first; the description line after it is for the reader.
+  if (planFile.compare(0, planLine.size(), planLine) != 0) return FinishedTable::OtherPlan;
   const std::string table = ReadWholeFile(results);
   if (table.compare(0, start.size(), start) != 0) {
     fault = "its header is not this plan's";
+    // The header is the last line of the table's start.
+    const std::size_t headerAt = start.size() - HeaderLine(plan).size();
+    const std::size_t headerEnd = table.find('\n', headerAt);
+    if (headerAt < table.size() && headerEnd != std::string::npos &&
+        TableRowCheck::IsOlderHeader(
+            FieldsOf(std::string_view(table).substr(headerAt, headerEnd - headerAt)))) {
+      fault = "its header is an older tessaline-sweep's, without final_sha256";
+    }
     return FinishedTable::NotWhole;
   }
   std::vector<std::string> taken;
@@ -259,6 +274,7 @@ struct SweepFrame {
   Shard shard;
   std::int64_t shardRuns = 0;  // the runs index, index + count, ... below runCount
   std::string planLine;        // the first line of the journal, and the plan file
+  std::string planNote;        // the line that describes the plan to a reader, after it
   std::string tableStart;      // the table's lines above its rows
 };
 
@@ -272,7 +288,7 @@ struct SweepRows {
 // The base state and the plan's counts and lines; refuses a jitter that A's digits hide.
 SweepFrame FrameOf(const SweepOptions& options) {
   const SweepPlan& plan = options.plan;
-  SweepFrame frame{options, {}, 0, options.shard.value_or(Shard{}), 0, {}, {}};
+  SweepFrame frame{options, {}, 0, options.shard.value_or(Shard{}), 0, {}, {}, {}};
   try {
     frame.base = StartState(plan.base, '.');
   } catch (const TessalineError& error) {
@@ -287,21 +303,23 @@ SweepFrame FrameOf(const SweepOptions& options) {
   frame.shardRuns =
       frame.runCount > shard.index ? (frame.runCount - shard.index - 1) / shard.count + 1 : 0;
   frame.planLine = ShardLine(PlanFingerprint(plan, frame.base), frame.runCount, shard);
+  frame.planNote = PlanNoteLine(plan);
   frame.tableStart = (options.shard ? frame.planLine : std::string()) + HeaderLine(plan);
   return frame;
 }
 
 // Tries every place that takes an output before the first run; none is changed by it.
 void CheckOutputs(const SweepOptions& options) {
-  const std::pair<std::string, const std::string*> outputs[] = {
-      {"--results", options.results ? &*options.results : nullptr},
-      {"--map", options.map ? &options.map->path : nullptr}};
+  std::vector<std::pair<std::string, std::string>> outputs;
+  if (options.results) outputs.emplace_back("--results", *options.results);
+  for (auto& place : options.outputs.Places(!options.plan.jitters.empty())) {
+    outputs.push_back(std::move(place));
+  }
   for (const auto& [option, path] : outputs) {
-    if (path == nullptr) continue;
     try {
-      CheckWritable(*path);
+      CheckWritable(path);
     } catch (const TessalineError& error) {
-      Fail(OptionFailure(option, *path, error));
+      Fail(OptionFailure(option, path, error));
     }
   }
   if (options.keep) {
@@ -325,6 +343,53 @@ bool IsJournalled(const SweepOptions& options) {
   return options.results && !streamed;
 }
 
+// The plan of this sweep as the files beside its table name it.
+NamedPlan ThisPlan(const SweepFrame& frame) {
+  return *ReadNamedPlan(frame.planLine + frame.planNote);
+}
+
+// What a refusal to replace the file of another plan ends with.
+constexpr const char* kReplaceHint = "give another --results, or --force to replace it";
+
+// A table is not lost by a typo in its --results: a finished table of another plan or shard,
+// as its plan file names it (or, without one, a shard table's own shard line), is refused.
+void GuardFinishedTable(const SweepFrame& frame) {
+  const std::string& results = *frame.options.results;
+  const std::string planFilePath = PlanFilePath(results);
+  std::optional<std::string> table, planFile;
+  try {
+    table = FileStart(results, kPlanMarkBytes);
+  } catch (const FileError& error) {
+    Fail(OptionFailure("--results", results, error));
+  }
+  if (!table) return;
+  try {
+    planFile = FileStart(planFilePath, kPlanMarkBytes);
+  } catch (const FileError& error) {
+    Fail(BesideFailure(results, "the plan file", planFilePath, error));
+  }
+  std::optional<NamedPlan> other;
+  std::string named;
+  if (planFile && (other = ReadNamedPlan(*planFile))) {
+    named = "its plan file " + planFilePath + " names ";
+  } else if ((other = ReadNamedPlan(*table))) {
+    named = "its shard line names ";
+  }
+  if (!other || other->planLine == frame.planLine) return;
+  Refuse("--results: the table " + results + " is of another plan or shard: " + named +
+         PlanName(*other) + ", and this sweep is " + PlanName(ThisPlan(frame)) + "; " +
+         kReplaceHint);
+}
+
+// The refusal of a journal of another plan or shard: what it names, if it can be read.
+[[noreturn]] void RefuseOtherJournal(const SweepFrame& frame, const std::string& path,
+                                     std::string_view held) {
+  const std::optional<NamedPlan> other = ReadNamedPlan(held);
+  Refuse(std::string(frame.options.resume ? "--resume" : "--results") + ": the journal " + path +
+         " is of another plan or shard" + (other ? ": it names " + PlanName(*other) : "") +
+         ", and this sweep is " + PlanName(ThisPlan(frame)) + "; " + kReplaceHint);
+}
+
 // A resume beside no journal: a sweep that finished has none left, and its table and plan
 // file stand for one. Takes every row of a whole table of this plan, says that a damaged one
 // is done again, and refuses a table of another plan or of none that can be known.
@@ -342,17 +407,21 @@ void TakeFinishedTable(const SweepFrame& frame, SweepRows& rows, std::ostream& e
   } catch (const TessalineError& error) {
     Fail(error.what());
   }
+  // With --force a table of another plan or of none known is replaced: every run is done.
+  const bool force = frame.options.force;
   switch (finished) {
     case FinishedTable::Taken:
       rows.done = frame.shardRuns;
       break;
     case FinishedTable::OtherPlan:
+      if (force) break;
       Refuse("--resume: the table " + results + " is of another plan or shard (its " +
-             "plan file " + PlanFilePath(results) +
-             " says so); start without --resume to replace it");
+             "plan file " + PlanFilePath(results) + " says so); " + kReplaceHint);
     case FinishedTable::NoPlanFile:
+      if (force) break;
       Refuse("--resume: the table " + results + " has neither a journal nor a plan " +
-             "file to say it is of this plan; start without --resume to replace it");
+             "file to say it is of this plan; start without --resume, or with --force, to " +
+             "replace it");
     case FinishedTable::NotWhole:
       err << "tessaline-sweep: the table " << results << " of this plan is not whole (" << fault
           << "); every run is done again\n";
@@ -370,15 +439,21 @@ void OpenJournal(const SweepFrame& frame, SweepRows& rows, std::optional<Journal
   const SweepOptions& options = frame.options;
   const std::string& results = *options.results;
   const std::string path = JournalPath(results);
+  const std::string header = frame.planLine + frame.planNote;
   try {
     if (!options.resume) {
-      journal.emplace(path, frame.planLine);
+      // A journal of another plan holds its finished runs for a resume of that plan.
+      journal.emplace(path, header, [&](std::string_view held) {
+        if (options.force) return;
+        const std::optional<NamedPlan> other = ReadNamedPlan(held);
+        if (other && other->planLine != frame.planLine) RefuseOtherJournal(frame, path, held);
+      });
       return;
     }
     bool planMatches = true;
     std::int64_t damaged = 0;
     journal.emplace(
-        path, frame.planLine,
+        path, header,
         [&](std::string_view line, std::int64_t lineNumber) {
           std::int64_t run = 0;
           if (const auto fault = PlanRowFault(options.plan, frame.base, frame.runCount,
@@ -397,8 +472,18 @@ void OpenJournal(const SweepFrame& frame, SweepRows& rows, std::optional<Journal
         },
         planMatches);
     if (!planMatches) {
-      Refuse("--resume: the journal " + path +
-             " is of another plan or shard; start without --resume to replace it");
+      if (!options.force) {
+        std::optional<std::string> held;
+        try {
+          held = FileStart(path, kPlanMarkBytes);
+        } catch (const FileError&) {
+          // Named without what it holds.
+        }
+        RefuseOtherJournal(frame, path, held.value_or(""));
+      }
+      journal.reset();
+      journal.emplace(path, header);
+      return;
     }
     if (damaged > kDamageLinesShown) {
       err << "tessaline-sweep: the journal " << path << " has " << damaged - kDamageLinesShown
@@ -456,7 +541,7 @@ std::optional<std::string> RunWorkers(const SweepFrame& frame, SweepRows& rows,
           // A start that cannot be made (a jittered value beyond Extended) is the run's error
           // at step 0, with no state of its own to keep.
           start = RunStart{frame.base, plan.base.step, {}};
-          end = RunEnd{frame.base, 0, 0, error.what()};
+          end = RunEnd{frame.base, 0, 0, error.what(), false};
           started = false;
         }
         if (options.keep && started) {
@@ -579,7 +664,7 @@ void WriteTable(const SweepFrame& frame, const std::vector<std::string>& rows,
   if (!journal) return;
   try {
     OutputFile planOut(planFile);
-    planOut.Write(frame.planLine);
+    planOut.Write(frame.planLine + frame.planNote);
     planOut.Commit();
   } catch (const TessalineError& error) {
     Fail(BesideFailure(*options.results, "the plan file", planFile, error) + hint);
@@ -587,15 +672,11 @@ void WriteTable(const SweepFrame& frame, const std::vector<std::string>& rows,
   journal->Remove();
 }
 
-// Draws --map's metric of the finished table.
-void WriteMap(const SweepFrame& frame, const std::vector<std::string>& rows) {
-  const MapRequest& map = *frame.options.map;
-  std::vector<std::string> lines;
-  for (const std::string& row : rows) lines.push_back(row.substr(0, row.size() - 1));
-  try {
-    WriteHeatMap(TableColumns(frame.options.plan), lines, map.metric, map.path);
-  } catch (const TessalineError& error) {
-    Fail(OptionFailure("--map", map.path, error));
+// Draws and sums up the finished table: --map, --plot and --summary.
+void WriteOutputsOfTable(const SweepFrame& frame, const std::vector<std::string>& rows) {
+  if (const auto failure =
+          WriteTableOutputs(frame.options.outputs, TableColumns(frame.options.plan), rows)) {
+    Fail(*failure);
   }
 }
 
@@ -606,6 +687,7 @@ int RunSweep(const SweepOptions& options, const SweepStreams& streams) {
     const SweepFrame frame = FrameOf(options);
     CheckOutputs(options);
     const bool journalled = IsJournalled(options);
+    if (journalled && !options.force) GuardFinishedTable(frame);
     SweepRows rows{std::vector<std::string>(static_cast<std::size_t>(frame.shardRuns)), 0};
     std::optional<Journal> journal;
     if (journalled) {
@@ -619,7 +701,7 @@ int RunSweep(const SweepOptions& options, const SweepStreams& streams) {
       return kExitFileError;
     }
     WriteTable(frame, rows.rows, journal, streams.out);
-    if (options.map) WriteMap(frame, rows.rows);
+    WriteOutputsOfTable(frame, rows.rows);
     return kExitSuccess;
   } catch (const SweepStop& stop) {
     streams.err << stop.message << '\n';

@@ -6,14 +6,9 @@
 
 #include "sweep/sweep_plan.h"
 #include "sweep/sweep_table.h"
+#include "sweep/table_outputs.h"
 
 namespace tessaline {
-
-// --map METRIC=OUT.png.
-struct MapRequest {
-  std::string metric;
-  std::string path;
-};
 
 // What one sweep does, as the command line asks for it.
 struct SweepOptions {
@@ -22,9 +17,10 @@ struct SweepOptions {
   std::optional<Shard> shard;          // --shard K/N
   std::optional<std::string> results;  // --results: otherwise the table goes to standard output
   std::optional<std::string> keep;     // --keep: a folder for run-NNNNNN.tess
-  std::optional<MapRequest> map;       // --map
+  TableOutputs outputs;                // --map, --plot with --log, --summary
   bool resume = false;                 // --resume: take the journal's rows, run the others
-  bool quiet = false;                  // --quiet: no plan line, no progress bar
+  bool force = false;  // --force: replace a table or journal of another plan
+  bool quiet = false;  // --quiet: no plan line, no progress bar
 };
 
 // Where a sweep reports.
@@ -52,8 +48,10 @@ std::string PlanFilePath(const std::string& results);
 // "run-000042.tess" in the keep folder.
 std::string KeptStatePath(const std::string& folder, std::int64_t run);
 
-// Runs the sweep and writes its table; returns the exit status (0, kExitBadArguments for a
-// journal of another plan, kExitFileError for a file that cannot be read or written).
+// Runs the sweep and writes its table, then what is drawn and summed up from it; returns
+// the exit status (0, kExitBadArguments for a table or a journal of another plan, or a
+// resume that cannot take what it finds, kExitFileError for a file that cannot be read or
+// written).
 int RunSweep(const SweepOptions& options, const SweepStreams& streams);
 
 }  // namespace tessaline

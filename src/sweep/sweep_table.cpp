@@ -4,6 +4,8 @@
 #include <charconv>
 #include <stdexcept>
 
+#include "file/sha256.h"
+#include "file/taon_record.h"
 #include "numeric/error.h"
 #include "model/structure.h"
 #include "run/trace_writer.h"
@@ -14,7 +16,11 @@ namespace tessaline {
 
 namespace {
 
-constexpr std::string_view kMeasureColumns =
+constexpr std::string_view kOutcomeColumns =
+    "status,error_step,message,centre_x,centre_y,drift,drift_x,drift_y,spread,spread0,"
+    "final_sha256";
+// The outcome columns of the tables of older sweeps, which ended with spread0.
+constexpr std::string_view kOlderOutcomeColumns =
     "status,error_step,message,centre_x,centre_y,drift,drift_x,drift_y,spread,spread0";
 constexpr std::string_view kShardLineStart = "# tessaline-sweep plan ";
 
@@ -22,9 +28,12 @@ std::string Optional(const std::optional<Extended>& value) {
   return value ? TraceNumber(*value) : std::string();
 }
 
-// The outcome's columns, from the status on, and where the measures begin among them.
-constexpr std::size_t kOutcomeColumnCount = 10;
+// The outcome's columns, from the status on, where the measures begin and end among them,
+// and the hash after them.
+constexpr std::size_t kOutcomeColumnCount = 11;
 constexpr std::size_t kFirstMeasure = 3;
+constexpr std::size_t kMeasureEnd = 10;
+constexpr std::size_t kHashColumn = kMeasureEnd;
 // drift, drift_x and drift_y: empty together when the run's time is zero.
 constexpr std::size_t kFirstDrift = 5, kDriftCount = 3;
 
@@ -49,6 +58,10 @@ std::optional<std::int64_t> CanonicalWhole(std::string_view text) {
 // What is wrong with a row's field count and run number, or nothing; the run in `number`.
 std::optional<std::string> RunFieldFault(const std::vector<std::string>& fields,
                                          std::size_t columnCount, std::int64_t& number) {
+  if (fields.size() + 1 == columnCount) {
+    return std::to_string(fields.size()) + " fields, not " + std::to_string(columnCount) +
+           ": no final_sha256, as in the rows of an older tessaline-sweep";
+  }
   if (fields.size() != columnCount) {
     return std::to_string(fields.size()) + " fields, not " + std::to_string(columnCount);
   }
@@ -58,18 +71,23 @@ std::optional<std::string> RunFieldFault(const std::vector<std::string>& fields,
   return std::nullopt;
 }
 
+// Whether a field is a digest as Sha256Hex writes it: 64 lowercase hexadecimal digits.
+bool IsDigest(std::string_view text) {
+  return text.size() == 64 && text.find_first_not_of("0123456789abcdef") == std::string_view::npos;
+}
+
 // What is wrong with the outcome fields (status to spread0) of a plan of at most `mostSteps`
 // steps, as RowOf writes them, or nothing.
-std::optional<std::string> OutcomeFault(const std::vector<std::string>& fields, std::size_t at,
-                                        std::int64_t mostSteps) {
-  const std::vector<std::string_view> names = SplitAt(kMeasureColumns, ',');
+std::optional<std::string> MeasuresFault(const std::vector<std::string>& fields, std::size_t at,
+                                         std::int64_t mostSteps) {
+  const std::vector<std::string_view> names = SplitAt(kOutcomeColumns, ',');
   const std::string& status = fields[at];
   const std::string& step = fields[at + 1];
   const std::string& message = fields[at + 2];
   if (status == "ok") {
     if (!step.empty() || !message.empty()) return "an ok row with an error_step or a message";
     std::size_t drifts = 0;
-    for (std::size_t k = kFirstMeasure; k < kOutcomeColumnCount; ++k) {
+    for (std::size_t k = kFirstMeasure; k < kMeasureEnd; ++k) {
       const std::string& field = fields[at + k];
       const bool drift = k >= kFirstDrift && k < kFirstDrift + kDriftCount;
       if (drift && field.empty()) continue;
@@ -88,12 +106,35 @@ std::optional<std::string> OutcomeFault(const std::vector<std::string>& fields, 
       return "error_step " + Quoted(step) + " is not a step from 0 to " + std::to_string(mostSteps);
     }
     if (message.empty()) return "an error row without its message";
-    for (std::size_t k = kFirstMeasure; k < kOutcomeColumnCount; ++k) {
+    for (std::size_t k = kFirstMeasure; k < kMeasureEnd; ++k) {
       if (!fields[at + k].empty()) return "an error row with measures";
     }
     return std::nullopt;
   }
   return "the status " + Quoted(status) + " is neither ok nor error";
+}
+
+// What is wrong with the outcome fields, the hash among them, or nothing. A run that
+// `started` has the digest of its state; one that could not start, an error at step 0, none.
+std::optional<std::string> OutcomeFault(const std::vector<std::string>& fields, std::size_t at,
+                                        std::int64_t mostSteps, bool started) {
+  if (auto fault = MeasuresFault(fields, at, mostSteps)) return fault;
+  const std::string& digest = fields[at + kHashColumn];
+  if (started && !IsDigest(digest)) {
+    return "final_sha256 " + Quoted(digest) + " is not 64 lowercase hexadecimal digits";
+  }
+  if (!started && (!digest.empty() || fields[at] != "error" || fields[at + 1] != "0")) {
+    return "a run without its jittered start must be an error at step 0 without final_sha256";
+  }
+  return std::nullopt;
+}
+
+// Whether the columns are run, then any others, then these outcome columns.
+bool EndsWithOutcome(const std::vector<std::string>& columns, std::string_view outcomeColumns) {
+  const std::vector<std::string_view> outcome = SplitAt(outcomeColumns, ',');
+  return columns.size() >= 1 + outcome.size() && columns[0] == "run" &&
+         std::equal(outcome.begin(), outcome.end(),
+                    columns.end() - static_cast<std::ptrdiff_t>(outcome.size()));
 }
 
 }  // namespace
@@ -105,7 +146,7 @@ std::vector<std::string> TableColumns(const SweepPlan& plan) {
     columns.push_back("sample");
     for (const Jitter& jitter : plan.jitters) columns.push_back(jitter.name + "_jittered");
   }
-  for (const std::string_view column : SplitAt(kMeasureColumns, ',')) {
+  for (const std::string_view column : SplitAt(kOutcomeColumns, ',')) {
     columns.emplace_back(column);
   }
   return columns;
@@ -152,15 +193,18 @@ std::string RowOf(const SweepPlan& plan, std::int64_t run, const RunStart& start
       message = error.what();
     }
   }
+  // The state reached is what --keep writes and tessaline-run --hash hashes, error or not.
+  const std::string digest = end.started ? Sha256Hex(RecordOfState(end.state).bytes) : "";
   if (errorStep) {
     // An error's outcome is the error: no measures of a state that could not go on.
-    row += ",error," + std::to_string(*errorStep) + ',' + CsvField(message) + ",,,,,,,\n";
+    row += ",error," + std::to_string(*errorStep) + ',' + CsvField(message) + ",,,,,,,," +
+           digest + '\n';
     return row;
   }
   row += ",ok,,";
   for (const std::string& field :
        {TraceNumber(m.centreX), TraceNumber(m.centreY), Optional(m.drift), Optional(m.driftX),
-        Optional(m.driftY), TraceNumber(m.spread), TraceNumber(m.spread0)}) {
+        Optional(m.driftY), TraceNumber(m.spread), TraceNumber(m.spread0), digest}) {
     row += ',' + field;
   }
   return row + '\n';
@@ -210,6 +254,10 @@ std::vector<std::string> FieldsOf(std::string_view line) {
   return fields;
 }
 
+std::string_view RowText(std::string_view row) {
+  return row.ends_with('\n') ? row.substr(0, row.size() - 1) : row;
+}
+
 std::optional<std::int64_t> RunOfRow(std::string_view line, std::size_t columnCount) {
   const std::vector<std::string> fields = FieldsOf(line);
   if (fields.size() != columnCount) return std::nullopt;
@@ -237,18 +285,21 @@ std::optional<std::string> PlanRowFault(const SweepPlan& plan, const TaonState& 
     return "run " + fields[0] + " is not a run of this plan and shard";
   }
   std::vector<Extended> jittered;
+  bool started = true;
   if (!plan.jitters.empty()) {
     try {
       jittered = StartOfRun(plan, base, number).jittered;
     } catch (const TessalineError&) {
       // A start that could not be made has no jittered values, as its row shows.
+      started = false;
     }
   }
   const std::string start = RowStart(plan, number, jittered) + ',';
   if (line.substr(0, start.size()) != start) {
     return "its values are not those of run " + fields[0];
   }
-  if (auto fault = OutcomeFault(fields, columnCount - kOutcomeColumnCount, plan.base.steps)) {
+  if (auto fault =
+          OutcomeFault(fields, columnCount - kOutcomeColumnCount, plan.base.steps, started)) {
     return fault;
   }
   run = number;
@@ -256,15 +307,10 @@ std::optional<std::string> PlanRowFault(const SweepPlan& plan, const TaonState& 
 }
 
 std::optional<TableRowCheck> TableRowCheck::ForHeader(const std::vector<std::string>& columns) {
-  const std::vector<std::string_view> outcome = SplitAt(kMeasureColumns, ',');
-  if (columns.size() < 1 + outcome.size() || columns[0] != "run" ||
-      !std::equal(outcome.begin(), outcome.end(),
-                  columns.end() - static_cast<std::ptrdiff_t>(outcome.size()))) {
-    return std::nullopt;
-  }
+  if (!EndsWithOutcome(columns, kOutcomeColumns)) return std::nullopt;
   TableRowCheck check;
   check.columns_ = columns;
-  const std::size_t middleEnd = columns.size() - outcome.size();
+  const std::size_t middleEnd = columns.size() - kOutcomeColumnCount;
   std::size_t k = 1;
   for (; k < middleEnd && columns[k] != "sample"; ++k) {
     if (!KnobNamed(columns[k])) return std::nullopt;
@@ -283,6 +329,10 @@ std::optional<TableRowCheck> TableRowCheck::ForHeader(const std::vector<std::str
   }
   check.takenValues_.resize(check.varyCount_);
   return check;
+}
+
+bool TableRowCheck::IsOlderHeader(const std::vector<std::string>& columns) {
+  return EndsWithOutcome(columns, kOlderOutcomeColumns);
 }
 
 std::optional<std::string> TableRowCheck::Fault(std::string_view line, std::int64_t& run) {
@@ -304,19 +354,28 @@ std::optional<std::string> TableRowCheck::Fault(std::string_view line, std::int6
     if (!taken) return name + " " + Quoted(value) + " is not a value of --vary " + name;
     takenValues_[k].insert(value);
   }
+  // A jittered run that could not start has no jittered value, and one that started all.
+  bool started = true;
   if (jittered_) {
     const std::size_t sample = 1 + varyCount_;
     if (!CanonicalWhole(fields[sample])) {
       return "the sample " + Quoted(fields[sample]) +
              " is not a whole number as the sweep writes it";
     }
-    for (std::size_t k = sample + 1; k < columns_.size() - kOutcomeColumnCount; ++k) {
-      if (!fields[k].empty() && !IsTableNumber(fields[k])) {
+    std::size_t empty = 0;
+    const std::size_t end = columns_.size() - kOutcomeColumnCount;
+    for (std::size_t k = sample + 1; k < end; ++k) {
+      if (fields[k].empty()) {
+        ++empty;
+      } else if (!IsTableNumber(fields[k])) {
         return columns_[k] + " " + Quoted(fields[k]) + " is not a number as the sweep writes it";
       }
     }
+    if (empty != 0 && empty != end - sample - 1) return "some jittered values given, not all";
+    started = empty == 0;
   }
-  if (auto fault = OutcomeFault(fields, columns_.size() - kOutcomeColumnCount, kMostSteps)) {
+  if (auto fault =
+          OutcomeFault(fields, columns_.size() - kOutcomeColumnCount, kMostSteps, started)) {
     return fault;
   }
   run = number;

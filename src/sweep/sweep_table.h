@@ -22,7 +22,7 @@ struct Shard {
 };
 
 // run, each --vary NAME, with --jitter: sample and each NAME_jittered, then status,
-// error_step, message and the measures.
+// error_step, message, the measures and final_sha256.
 std::vector<std::string> TableColumns(const SweepPlan& plan);
 std::string HeaderLine(const SweepPlan& plan);
 
@@ -33,9 +33,12 @@ struct RunEnd {
   std::int64_t stepsDone = 0;
   std::optional<std::int64_t> errorStep;
   std::string message;
+  bool started = true;  // false for a start that could not be made: no state of its own
 };
 
-// The row of a run, newline included; numbers with 21 significant digits.
+// The row of a run, newline included; numbers with 21 significant digits, final_sha256 the
+// SHA-256 of the record of the state reached (as tessaline-run --hash prints it), empty for a
+// run that could not start.
 std::string RowOf(const SweepPlan& plan, std::int64_t run, const RunStart& start,
                   const RunEnd& end);
 // The beginning of a run's row, up to its status: the run, each --vary value, and with
@@ -51,8 +54,9 @@ bool IsTableNumber(std::string_view text);
 // finished table, or nothing. Its run must be below `runCount` and one of `shard`'s, its
 // beginning exactly what RowOf writes for that run (the jittered values made again from
 // `base`), its outcome as a run ends: "ok" with the measures as the table writes numbers, or
-// "error" at a step from 0 to the plan's steps with its message and no measures. Sets `run`
-// to the row's run when it is right.
+// "error" at a step from 0 to the plan's steps with its message and no measures; then a
+// final_sha256 of 64 lowercase hexadecimal digits, empty only for a start that could not be
+// made. Sets `run` to the row's run when it is right.
 std::optional<std::string> PlanRowFault(const SweepPlan& plan, const TaonState& base,
                                         std::int64_t runCount, const Shard& shard,
                                         std::string_view line, std::int64_t& run);
@@ -60,11 +64,14 @@ std::optional<std::string> PlanRowFault(const SweepPlan& plan, const TaonState& 
 // The check of the rows of a table whose plan is known only by its header, as merge reads a
 // shard: the run and the sample whole numbers as the table writes them, each --vary value one
 // that --vary NAME takes as it stands, each jittered value empty or a number, the outcome as
-// for PlanRowFault.
+// for PlanRowFault (final_sha256 empty only for an error row without jittered values).
 class TableRowCheck {
  public:
   // Nothing for columns that are not a sweep table's header.
   static std::optional<TableRowCheck> ForHeader(const std::vector<std::string>& columns);
+  // Whether the columns are the header of a table that an older tessaline-sweep wrote,
+  // without final_sha256.
+  static bool IsOlderHeader(const std::vector<std::string>& columns);
   // What is wrong with a line, or nothing; sets `run` when it is right.
   std::optional<std::string> Fault(std::string_view line, std::int64_t& run);
 
@@ -83,6 +90,9 @@ std::string CsvField(std::string_view text);
 std::size_t RowEnd(std::string_view text, std::size_t from);
 // The fields of a line without its newline, quoted fields read back to their text.
 std::vector<std::string> FieldsOf(std::string_view line);
+
+// A row as the fields are read: without its newline, when it has one.
+std::string_view RowText(std::string_view row);
 
 // The run number of a row that has the table's column count, or nothing.
 std::optional<std::int64_t> RunOfRow(std::string_view line, std::size_t columnCount);

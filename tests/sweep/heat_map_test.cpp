@@ -22,6 +22,7 @@
 #include "field/colours.h"
 #include "png_decode.h"
 #include "run_support.h"
+#include "sweep/sweep_table.h"
 
 namespace tessaline {
 namespace {
@@ -278,8 +279,10 @@ TEST(HeatMap, TheProgramDrawsItsTableWithErrorRunsGrey) {
     const std::size_t end = table.find('\n', start);
     const std::string row = table.substr(start, end - start);
     start = end + 1;
-    if (row.find(",ok,") != std::string::npos)
-      spreads[run] = std::stod(row.substr(row.rfind(',', row.rfind(',') - 1) + 1));
+    // Columns: run, Different, B1, status, error_step, message, centre_x, centre_y, drift,
+    // drift_x, drift_y, spread, spread0, final_sha256.
+    const std::vector<std::string> fields = FieldsOf(row);
+    if (fields.at(3) == "ok") spreads[run] = std::stod(fields.at(11));
   }
   double low = INFINITY, high = -INFINITY;
   for (const double s : spreads) {

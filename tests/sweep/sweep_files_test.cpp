@@ -157,6 +157,8 @@ void MakeLockedFolder(const std::string& folder, const std::string& file,
 const Arguments kPlan = {"--preset", "Rocket",     "--steps", "5",
                          "--vary",   "B1=0.3,0.5", "--vary",  "C1=0.1,0.2"};
 constexpr int kRuns = 4;
+// Two runs over one NAME, so that --plot can draw them.
+const Arguments kLine = {"--preset", "Rocket", "--steps", "5", "--vary", "B1=0.3,0.5"};
 
 std::string KeptName(int run) { return "run-00000" + std::to_string(run) + ".tess"; }
 
@@ -174,8 +176,10 @@ class SweepFiles : public ::testing::Test {
     }
     const ProgramResult reference =
         Sweep(With(kPlan, {"--results", Input("table.csv"), "--map", "spread=" + Input("map.png"),
-                           "--keep", Input("kept")}));
+                           "--summary", Input("summary.csv"), "--keep", Input("kept")}));
     ASSERT_EQ(reference.exitStatus, 0) << reference.err;
+    const ProgramResult plot = Sweep(With(kLine, {"--plot", "spread=" + Input("plot.png")}));
+    ASSERT_EQ(plot.exitStatus, 0) << plot.err;
     ASSERT_EQ(::chmod(inputs_->Path("").c_str(), 0755), 0);
   }
   static void TearDownTestSuite() {
@@ -205,7 +209,8 @@ TEST_F(SweepFiles, EveryOutputWritesOrRefusesEachKindOfTargetAndChangesNothingEl
     const char* name;
     Kind kind;
     std::function<std::string(const std::string& targets)> make;
-    Expect results, map, merge, keep;
+    // `drawn`: --map, --plot and --summary alike, each a file written once the table is.
+    Expect results, drawn, merge, keep;
   };
   const auto device = [](unsigned minor) {
     return [minor](const std::string& targets) {
@@ -268,11 +273,21 @@ TEST_F(SweepFiles, EveryOutputWritesOrRefusesEachKindOfTargetAndChangesNothingEl
          return With(kPlan, {"--results", path});
        },
        ContentOf(Input("table.csv"))},
-      {"--map", &Target::map,
+      {"--map", &Target::drawn,
        [](const std::string& path) {
          return With(kPlan, {"--map", "spread=" + path});
        },
        ContentOf(Input("map.png"))},
+      {"--plot", &Target::drawn,
+       [](const std::string& path) {
+         return With(kLine, {"--plot", "spread=" + path});
+       },
+       ContentOf(Input("plot.png"))},
+      {"--summary", &Target::drawn,
+       [](const std::string& path) {
+         return With(kPlan, {"--summary", path});
+       },
+       ContentOf(Input("summary.csv"))},
       {"merge OUT", &Target::merge,
        [](const std::string& path) {
          return Arguments{"merge", path, Input("s0.csv"), Input("s1.csv")};

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <sched.h>
 
+#include <cctype>
 #include <cstdint>
 #include <optional>
 #include <sstream>
@@ -147,7 +148,8 @@ std::string Joined(const std::vector<std::string>& fields) {
 }
 
 // Columns: run 0, B1 1, brake 2, sample 3, X1_jittered 4, status 5, error_step 6, message 7,
-// centre_x 8, centre_y 9, drift 10, drift_x 11, drift_y 12, spread 13, spread0 14.
+// centre_x 8, centre_y 9, drift 10, drift_x 11, drift_y 12, spread 13, spread0 14,
+// final_sha256 15.
 struct RowDamage {
   const char* name;
   bool error;  // of the error row, otherwise of the ok row
@@ -180,6 +182,15 @@ const RowDamage kRowDamages[] = {
     {"an error step with a leading zero", true, [](auto& f) { f[6] = "03"; }, false, false},
     {"an error row with a measure", true, [](auto& f) { f[13] = "1"; }, false, false},
     {"an error row without its message", true, [](auto& f) { f[7] = ""; }, false, false},
+    {"a digest in capitals", false,
+     [](auto& f) {
+       for (char& c : f[15]) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+     },
+     false, false},
+    {"a digest cut short", false, [](auto& f) { f[15].pop_back(); }, false, false},
+    {"an ok row without its digest", false, [](auto& f) { f[15] = ""; }, false, false},
+    {"an error row without its digest", true, [](auto& f) { f[15] = ""; }, false, false},
+    {"a run with no jittered start but a digest", true, [](auto& f) { f[4] = ""; }, false, false},
     {"a field missing", false, [](auto& f) { f.pop_back(); }, false, false},
     {"a field more", false, [](auto& f) { f.push_back("1"); }, false, false},
 };
@@ -234,6 +245,13 @@ TEST(SweepTable, AShardsRowIsTakenOnlyAsTheSweepWritesIt) {
     EXPECT_FALSE(TableRowCheck::ForHeader(columns).has_value())
         << ::testing::PrintToString(columns);
   }
+  // A header of an older sweep, without final_sha256, is known as such, and this one's is not.
+  std::vector<std::string> older = TableColumns(p.plan);
+  ASSERT_EQ(older.back(), "final_sha256");
+  EXPECT_FALSE(TableRowCheck::IsOlderHeader(older));
+  older.pop_back();
+  EXPECT_TRUE(TableRowCheck::IsOlderHeader(older));
+  EXPECT_FALSE(TableRowCheck::ForHeader(older).has_value());
 }
 
 TEST(SweepPlan, NamesReachTheirEntries) {

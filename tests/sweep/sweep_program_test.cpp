@@ -15,10 +15,13 @@
 #include <filesystem>
 #include <functional>
 #include <iterator>
+#include <map>
+#include <span>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "file/sha256.h"
 #include "file/taon_file.h"
 #include "model/structure.h"
 #include "presets/preset_tables.h"
@@ -48,6 +51,11 @@ ProgramResult Sweep(const Arguments& arguments, ErrorStream error = ErrorStream:
   return RunProgramAt(TESSALINE_SWEEP_PATH, arguments, {}, error);
 }
 
+// The digest of a file's bytes, as sha256sum writes it.
+std::string Sha256Of(const std::string& bytes) {
+  return Sha256Hex(std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
+}
+
 std::vector<std::string> LinesOf(const std::string& text) {
   std::vector<std::string> lines;
   for (std::size_t start = 0; start < text.size();) {
@@ -61,6 +69,9 @@ std::vector<std::string> LinesOf(const std::string& text) {
 int LineCount(const std::string& text) {
   return static_cast<int>(std::count(text.begin(), text.end(), '\n'));
 }
+
+// The lines of a journal above its rows: the plan line and the line that describes the plan.
+constexpr int kJournalHeaderLines = 2;
 
 // A small Rocket grid over a parameter, a speed and the hand-brake: 8 runs of 40 steps.
 const Arguments kGrid = {"--preset",   "Rocket", "--steps",         "40",     "--vary",
@@ -111,7 +122,7 @@ TEST(SweepProgram, KeptStatesAreTessalineRunsBitForBitAndRowsTheirMeasures) {
   ASSERT_EQ(lines.size(), 9u);
   EXPECT_EQ(lines[0],
             "run,B3,SpeedY2,brake,status,error_step,message,centre_x,centre_y,drift,drift_x,"
-            "drift_y,spread,spread0");
+            "drift_y,spread,spread0,final_sha256");
   for (int run = 0; run < 8; ++run) {
     SCOPED_TRACE(run);
     const std::string start = folder.Path("start.tess"), end = folder.Path("end.tess");
@@ -130,7 +141,7 @@ TEST(SweepProgram, KeptStatesAreTessalineRunsBitForBitAndRowsTheirMeasures) {
     LoadRecordIntoState(GridStart(run), first);
     LoadRecordIntoState(ReadTaonFile(folder.Path(name)), last);
     const std::vector<std::string> fields = FieldsOf(lines[static_cast<std::size_t>(run + 1)]);
-    ASSERT_EQ(fields.size(), 14u);
+    ASSERT_EQ(fields.size(), 15u);
     EXPECT_EQ(fields[0], std::to_string(run));
     EXPECT_EQ(fields[1], run / 4 == 0 ? "0.3" : "0.5");
     EXPECT_EQ(fields[2], run / 2 % 2 == 0 ? "0" : "0.2");
@@ -138,8 +149,9 @@ TEST(SweepProgram, KeptStatesAreTessalineRunsBitForBitAndRowsTheirMeasures) {
     EXPECT_EQ(fields[4], "ok");
     EXPECT_EQ(fields[5], "");
     EXPECT_EQ(fields[6], "");
-    EXPECT_EQ(std::vector<std::string>(fields.begin() + 7, fields.end()),
+    EXPECT_EQ(std::vector<std::string>(fields.begin() + 7, fields.end() - 1),
               MeasureTexts(first, last, 7, 40 * kPresetDifferent));
+    EXPECT_EQ(fields[14], Sha256Of(kept));
   }
   // The table is in place and its journal gone.
   EXPECT_FALSE(std::filesystem::exists(folder.Path("r.csv.journal")));
@@ -166,9 +178,9 @@ TEST(SweepProgram, TheMeasuresAreOverTheStructuresMovingTaonsOnly) {
     std::snprintf(name, sizeof name, "kept/run-%06d.tess", run);
     LoadRecordIntoState(ReadTaonFile(folder.Path(name)), last);
     const std::vector<std::string> fields = FieldsOf(lines[static_cast<std::size_t>(run + 1)]);
-    ASSERT_EQ(fields.size(), 12u) << lines[static_cast<std::size_t>(run + 1)];
+    ASSERT_EQ(fields.size(), 13u) << lines[static_cast<std::size_t>(run + 1)];
     EXPECT_EQ(fields[2], "ok");
-    EXPECT_EQ(std::vector<std::string>(fields.begin() + 5, fields.end()),
+    EXPECT_EQ(std::vector<std::string>(fields.begin() + 5, fields.end() - 1),
               MeasureTexts(first, last, 3, 30 * first.Different));
     // Over all seven the spread at the start is another number: the four standing taons count.
     EXPECT_NE(fields[11], MeasureTexts(first, last, 7, 30 * first.Different)[6]);
@@ -197,7 +209,10 @@ TEST(SweepProgram, ARunThatMeetsAnErrorIsARowWithTheRunnersStepAndMessage) {
   const std::size_t colon = single.err.find(": ");
   const std::string step = single.err.substr(14, colon - 14);
   const std::string message = single.err.substr(colon + 2, single.err.size() - colon - 3);
-  EXPECT_EQ(lines[2], "1,1e4000,error," + step + "," + message + ",,,,,,,") << single.err;
+  // The state of its last completed step is the one hashed, as tessaline-run --out writes it.
+  EXPECT_EQ(lines[2], "1,1e4000,error," + step + "," + message + ",,,,,,,," +
+                          Sha256Of(ContentOf(end)))
+      << single.err;
   EXPECT_EQ(Hex(ContentOf(folder.Path("kept/run-000001.tess"))), Hex(ContentOf(end)));
 }
 
@@ -223,7 +238,9 @@ TEST(SweepProgram, MeasuresBeyondExtendedAreAnErrorAfterTheLastStep) {
       const std::size_t status = FieldsOf(row)[0].size() + FieldsOf(row)[1].size() + 2;
       EXPECT_EQ(row.substr(status, c.statuses[k].size()), c.statuses[k]) << row;
       if (c.statuses[k][0] == 'e') {
-        EXPECT_EQ(row.substr(status), c.statuses[k]);
+        // Nothing after the empty measures but the state's digest.
+        EXPECT_EQ(row.size(), status + c.statuses[k].size() + 1 + 64) << row;
+        EXPECT_EQ(row[status + c.statuses[k].size()], ',') << row;
       }
     }
   }
@@ -253,7 +270,7 @@ TEST(SweepProgram, AJitteredStartBeyondExtendedIsAnErrorAtStepZero) {
   int unstarted = 0;
   for (std::size_t k = 1; k < lines.size(); ++k) {
     const std::vector<std::string> fields = FieldsOf(lines[k]);
-    ASSERT_EQ(fields.size(), 14u) << lines[k];
+    ASSERT_EQ(fields.size(), 15u) << lines[k];
     // A run that could not start has no state of its own, so nothing is kept of it.
     char kept[48];
     std::snprintf(kept, sizeof kept, "kept/run-%06zu.tess", k - 1);
@@ -263,7 +280,9 @@ TEST(SweepProgram, AJitteredStartBeyondExtendedIsAnErrorAtStepZero) {
       EXPECT_EQ(fields[4], "error") << lines[k];
       EXPECT_EQ(fields[5], "0") << lines[k];
       EXPECT_EQ(fields[6], "Floating point overflow") << lines[k];
+      EXPECT_EQ(fields[14], "") << "a digest of a state it never had: " << lines[k];
     } else {
+      EXPECT_EQ(fields[14], Sha256Of(ContentOf(folder.Path(kept)))) << lines[k];
       EXPECT_NE(fields[5], "0") << lines[k];
     }
   }
@@ -356,6 +375,16 @@ TEST(SweepProgram, MergeRefusesShardsThatDoNotMakeOnePlanExactlyOnce) {
   const std::string leadingZero = damaged("zero.csv", [](auto& f) { f[0] = "0" + f[0]; });
   const std::string otherShard = damaged("other.csv", [](auto& f) { f[0] = "2"; });
   const std::string badValue = damaged("value.csv", [](auto& f) { f[3] = "9"; });
+  const std::string badDigest = damaged("digest.csv", [](auto& f) { f[14] = "0" + f[14]; });
+  // A shard as an older sweep wrote it: the same table without its last column.
+  const std::string older = folder.Path("older.csv");
+  {
+    std::string text;
+    for (const std::string& line : LinesOf(ContentOf(s1))) {
+      if (!line.empty()) text += line.substr(0, line.rfind(',')) + "\n";
+    }
+    MakeFile(older, text);
+  }
 
   struct Case {
     const char* name;
@@ -376,6 +405,10 @@ TEST(SweepProgram, MergeRefusesShardsThatDoNotMakeOnePlanExactlyOnce) {
       {"a run with a leading zero", {s0, leadingZero, s2}, rowRefused(leadingZero)},
       {"a run of another shard", {s0, otherShard, s2}, rowRefused(otherShard)},
       {"a value no --vary takes", {s0, badValue, s2}, rowRefused(badValue)},
+      {"a final_sha256 that is no digest", {s0, badDigest, s2}, rowRefused(badDigest)},
+      {"a shard of an older tessaline-sweep",
+       {s0, older, s2},
+       older + " is a shard of an older tessaline-sweep, whose table has no final_sha256"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -410,6 +443,33 @@ TEST(SweepProgram, BadInputGetsOneLineAndExitTwoBeforeAnyRun) {
             {"--vary", "B1=1,2", "--vary", "form=E,PE", "--map", "drift=" + folder.Path("m.png")}),
        "exactly two"},
       {With(grid, {"--vary", "B1=1,2", "--vary", "C1=1,2", "--map", "speed=m.png"}), "METRIC"},
+      {With(grid,
+            {"--vary", "B1=1,2", "--vary", "C1=1,2", "--plot", "drift=" + folder.Path("p.png")}),
+       "--plot needs a sweep over exactly one numeric NAME (one --vary of a table entry, "
+       "Different or brake); this plan varies B1 and C1"},
+      {With(grid, {"--plot", "drift=" + folder.Path("p.png")}), "this plan varies no NAME"},
+      {With(grid, {"--vary", "form=E,PE", "--plot", "drift=" + folder.Path("p.png")}),
+       "exactly one numeric NAME"},
+      {With(grid, {"--vary", "B1=1,2", "--plot", "speed=p.png"}),
+       "--plot: 'speed=p.png' is not METRIC=OUT.png"},
+      {With(grid, {"--vary", "B1=1,2", "--log"}), "--log needs --plot"},
+      {With(grid,
+            {"--vary", "B1=1,2", "--plot", "drift=" + folder.Path("p.png"), "--shard", "0/2"}),
+       "merge --plot"},
+      {With(grid, {"--vary", "B1=1,2", "--summary", folder.Path("s.csv"), "--shard", "0/2"}),
+       "merge --summary"},
+      {With(grid, {"--vary", "B1=1,2", "--vary", "C1=1,2", "--map", "drift=" + folder.Path("m.png"),
+                   "--shard", "1/2"}),
+       "merge --map"},
+      {With(grid, {"--force"}), "--force needs --results"},
+      {With(grid, {"--vary", "B1=1,2", "--vary", "C1=1,2", "--jitter", "X1=0.1", "--samples", "2",
+                   "--map", "drift=" + folder.Path("m.png"), "--summary",
+                   folder.Path("m-spread.png")}),
+       "the spread map of --map and --summary are one file"},
+      {With(grid, {"--vary", "B1=1,2", "--results", folder.Path("r.csv"), "--summary",
+                   folder.Path("r.csv")}),
+       "--results and --summary are one file"},
+      {{"merge", folder.Path("out.csv"), folder.Path("s.csv"), "--log"}, "--log needs --plot"},
       {With(grid, {"--shard", "4/4"}), "'4/4'"},
       {With(grid, {"--shard", "1/0"}), "'1/0'"},
       {With(grid, {"--shard", "0/9223372036854775807"}), "'0/9223372036854775807'"},
@@ -543,7 +603,7 @@ TEST(SweepProgram, AThreadThatCannotStartIsTheMemoryRunningOutAndWhatFinishedIsK
       << starved.err;
   // The workers that started may have finished a run or none before they were stopped;
   // whatever they finished is in the journal, and the resume takes it.
-  const int kept = LineCount(ContentOf(results + ".journal")) - 1;
+  const int kept = LineCount(ContentOf(results + ".journal")) - kJournalHeaderLines;
   EXPECT_GE(kept, 0) << "the journal is gone";
   EXPECT_LT(kept, 40);
   EXPECT_FALSE(std::filesystem::exists(results));
@@ -645,7 +705,8 @@ TEST(SweepProgram, ASweepKilledMidwayAndResumedIsTheUninterruptedTable) {
 
   const pid_t pid = StartSweep(With(plan, {"--results", results}));
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
-  while (LineCount(ContentOf(journal)) < 1 + 4 && std::chrono::steady_clock::now() < deadline) {
+  while (LineCount(ContentOf(journal)) < kJournalHeaderLines + 4 &&
+         std::chrono::steady_clock::now() < deadline) {
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
   ASSERT_EQ(::kill(pid, SIGKILL), 0);
@@ -653,7 +714,7 @@ TEST(SweepProgram, ASweepKilledMidwayAndResumedIsTheUninterruptedTable) {
   ASSERT_EQ(::waitpid(pid, &status, 0), pid);
   ASSERT_TRUE(WIFSIGNALED(status)) << "the sweep ended before it was killed";
   std::string journalled = ContentOf(journal);
-  const int rows = LineCount(journalled) - 1;
+  const int rows = LineCount(journalled) - kJournalHeaderLines;
   EXPECT_GE(rows, 4);
   EXPECT_LT(rows, 24);
   EXPECT_FALSE(std::filesystem::exists(results));
@@ -666,6 +727,164 @@ TEST(SweepProgram, ASweepKilledMidwayAndResumedIsTheUninterruptedTable) {
       << resumed.err;
   EXPECT_EQ(ContentOf(results), whole);
   EXPECT_FALSE(std::filesystem::exists(journal));
+}
+
+// A run's final_sha256 is what tessaline-run --hash prints for it, the sweep's values given to
+// the runner as --set, and what sha256sum prints of its kept state, error or not.
+TEST(SweepProgram, AFinalDigestIsTheRunnersHashAndSha256sumOfTheKeptState) {
+  ScratchFolder folder;
+  const Arguments start = {"--preset", "Sling1", "--steps", "25"};
+  const ProgramResult sweep =
+      Sweep(With(start, {"--vary", "B1=0.3,0.45", "--vary", "Different=0.0005,1e4000", "--vary",
+                         "brake=1,3", "--results", folder.Path("r.csv"), "--keep",
+                         folder.Path("kept"), "--quiet"}));
+  ASSERT_EQ(sweep.exitStatus, 0) << sweep.err;
+  const std::vector<std::string> lines = LinesOf(ContentOf(folder.Path("r.csv")));
+  ASSERT_EQ(lines.size(), 9u);
+  ASSERT_EQ(FieldsOf(lines[0]).back(), "final_sha256");
+  int errors = 0;
+  for (std::size_t k = 1; k < lines.size(); ++k) {
+    SCOPED_TRACE(lines[k]);
+    const std::vector<std::string> fields = FieldsOf(lines[k]);
+    const std::string& digest = fields.back();
+    const bool error = fields[4] == "error";
+    errors += error;
+    const ProgramResult single = RunProgram(
+        With(start, {"--set", "B1=" + fields[1], "--set", "Different=" + fields[2], "--set",
+                     "brake=" + fields[3], "--hash", "--quiet"}));
+    EXPECT_EQ(single.exitStatus, error ? 1 : 0) << single.err;
+    EXPECT_EQ(single.out, digest + "\n");
+    char kept[48];
+    std::snprintf(kept, sizeof kept, "kept/run-%06zu.tess", k - 1);
+    const ProgramResult summed = RunProgramAt("/usr/bin/sha256sum", {folder.Path(kept)});
+    ASSERT_EQ(summed.exitStatus, 0) << summed.err;
+    EXPECT_EQ(summed.out, digest + "  " + folder.Path(kept) + "\n");
+  }
+  EXPECT_EQ(errors, 4) << "every run of Different 1e4000 meets an error";
+}
+
+// The plan line of a table beside its plan file, as a shard table or a journal begins.
+std::string PlanLineOf(const Arguments& plan, const ScratchFolder& folder,
+                       const std::string& name) {
+  const std::string path = folder.Path(name);
+  EXPECT_EQ(Sweep(With(plan, {"--shard", "0/1", "--results", path, "--quiet"})).exitStatus, 0);
+  return LinesOf(ContentOf(path))[0] + "\n";
+}
+
+std::string FingerprintOf(const std::string& planLine) {
+  const std::optional<ShardMark> mark = ReadShardLine(planLine.substr(0, planLine.size() - 1));
+  return mark ? mark->fingerprint : "(no plan line)";
+}
+
+// What stands in a folder: each name with its bytes.
+std::map<std::string, std::string> FilesIn(const ScratchFolder& folder) {
+  std::map<std::string, std::string> files;
+  for (const std::string& name : folder.Names()) files[name] = ContentOf(folder.Path(name));
+  return files;
+}
+
+// A typo in --results must not cost a finished table or a journal of another plan: each is
+// refused with both plans named, left as it was, and replaced with --force.
+TEST(SweepProgram, ATableOrAJournalOfAnotherPlanIsReplacedOnlyWithForce) {
+  ScratchFolder reference;
+  Arguments longer = kGrid;
+  longer[3] = "41";
+  const std::string results = reference.Path("whole.csv");
+  ASSERT_EQ(Sweep(With(kGrid, {"--results", results, "--quiet"})).exitStatus, 0);
+  const std::string whole = ContentOf(results), wholePlan = ContentOf(results + ".plan");
+  ASSERT_EQ(Sweep(With(longer, {"--results", reference.Path("l.csv"), "--quiet"})).exitStatus, 0);
+  ASSERT_EQ(Sweep(With(longer, {"--shard", "1/2", "--results", reference.Path("l1.csv"),
+                                "--quiet"}))
+                .exitStatus,
+            0);
+  const std::string ours = FingerprintOf(PlanLineOf(kGrid, reference, "s.csv"));
+  const std::string otherLine = PlanLineOf(longer, reference, "ls.csv");
+  const std::string other = FingerprintOf(otherLine);
+  ASSERT_NE(ours, other);
+  // A journal of the longer plan with one of its rows, as a killed sweep leaves it: its plan
+  // line and description line, which its plan file holds too.
+  const std::string otherPlanFile = ContentOf(reference.Path("l.csv.plan"));
+  ASSERT_EQ(otherPlanFile.substr(0, otherLine.size()), otherLine);
+  const std::string otherJournal =
+      otherPlanFile + LinesOf(ContentOf(reference.Path("l.csv")))[1] + "\n";
+
+  struct Case {
+    const char* name;
+    std::map<std::string, std::string> files;  // what stands beside the sweep's --results
+    Arguments more;
+    bool refused;  // without --force
+    const char* said;
+    bool described;  // the other plan's options are named, not only its fingerprint
+  };
+  const Case cases[] = {
+      {"a finished table of another plan",
+       {{"r.csv", ContentOf(reference.Path("l.csv"))},
+        {"r.csv.plan", ContentOf(reference.Path("l.csv.plan"))}},
+       {},
+       true,
+       "its plan file",
+       true},
+      {"a shard table of another plan, without its plan file",
+       {{"r.csv", ContentOf(reference.Path("l1.csv"))}},
+       {},
+       true,
+       "its shard line names shard 1/2 of plan ",
+       false},
+      {"a journal of another plan",
+       {{"r.csv.journal", otherJournal}},
+       {},
+       true,
+       "the journal",
+       true},
+      {"a journal of another plan, resumed",
+       {{"r.csv.journal", otherJournal}},
+       {"--resume"},
+       true,
+       "the journal",
+       true},
+      {"a finished table of this plan",
+       {{"r.csv", whole}, {"r.csv.plan", wholePlan}},
+       {},
+       false,
+       "",
+       false},
+      {"a table of no plan that can be known", {{"r.csv", "a,b\n1,2\n"}}, {}, false, "", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const bool force : {false, true}) {
+      SCOPED_TRACE(force ? "with --force" : "without --force");
+      ScratchFolder place;
+      for (const auto& [name, content] : c.files) MakeFile(place.Path(name), content);
+      const std::map<std::string, std::string> before = FilesIn(place);
+      Arguments arguments = With(kGrid, With({"--results", place.Path("r.csv")}, c.more));
+      if (force) arguments.push_back("--force");
+      const ProgramResult result = Sweep(arguments);
+      if (c.refused && !force) {
+        EXPECT_EQ(result.exitStatus, 2) << result.err;
+        EXPECT_EQ(LineCount(result.err), 1) << result.err;
+        EXPECT_NE(result.err.find(c.said), std::string::npos) << result.err;
+        EXPECT_NE(result.err.find("plan " + other + " of 8 runs"), std::string::npos) << result.err;
+        if (c.described) {
+          EXPECT_NE(result.err.find("(--preset Rocket --structure Rocket --form E --brake 1 "
+                                    "--steps 41 --vary B3=0.3,0.5 --vary SpeedY2=0,0.2 --vary "
+                                    "brake=1,4)"),
+                    std::string::npos)
+              << result.err;
+        }
+        EXPECT_NE(result.err.find("this sweep is plan " + ours + " of 8 runs (--preset Rocket"),
+                  std::string::npos)
+            << result.err;
+        EXPECT_NE(result.err.find("--force"), std::string::npos) << result.err;
+        EXPECT_EQ(FilesIn(place), before);
+      } else {
+        EXPECT_EQ(result.exitStatus, 0) << result.err;
+        EXPECT_EQ(ContentOf(place.Path("r.csv")), whole);
+        EXPECT_EQ(ContentOf(place.Path("r.csv.plan")), wholePlan);
+        EXPECT_EQ(place.Names(), (std::vector<std::string>{"r.csv", "r.csv.plan"}));
+      }
+    }
+  }
 }
 
 TEST(SweepProgram, AResumeOfAnotherPlanIsRefused) {
