@@ -18,6 +18,7 @@
 #include <QStyle>
 #include <QTabWidget>
 #include <QToolButton>
+#include <QUrl>
 #include <QWindow>
 #include <cstddef>
 #include <iterator>
@@ -32,6 +33,7 @@
 #include "presets/preset_tables.h"
 #include "presets/refresh_commit.h"
 #include "text/number_text.h"
+#include "ui/guide.h"
 #include "ui/lamp.h"
 #include "ui/window_services.h"
 #include "view/decimal_separator.h"
@@ -123,6 +125,7 @@ TMainForm::TMainForm(WindowServices& services, QWidget* parent)
     : QMainWindow(parent),
       services_(services),
       controls_(BuildForm(*this)),
+      guidePlaces_(GuidePlaces(QCoreApplication::applicationDirPath())),
       separator_(DecimalSeparatorOf(QLocale::system())) {
   setWindowTitle(QStringLiteral(" Tessaline"));
 
@@ -148,6 +151,10 @@ TMainForm::TMainForm(WindowServices& services, QWidget* parent)
   connect(enterShortcut_, &QShortcut::activated, this, handler(&TMainForm::EnterPressed));
   escapeShortcut_ = new QShortcut(QKeySequence(Qt::Key_Escape), this);
   connect(escapeShortcut_, &QShortcut::activated, controls_.Go, &QPushButton::click);
+  // F1 shows the guide, as on every desktop; a shortcut of the window, not an entry of its menu,
+  // which holds the File menu alone.
+  auto* guideShortcut = new QShortcut(QKeySequence(Qt::Key_F1), this);
+  connect(guideShortcut, &QShortcut::activated, this, handler(&TMainForm::OpenGuide));
   // A menu closed with Escape leaves the menu bar holding the keyboard, and the bar takes the
   // next Escape for itself; during a run that Escape stops the run as well.
   menuBar()->installEventFilter(this);
@@ -267,6 +274,15 @@ void TMainForm::EnterPressed() {
     button->click();
   } else if (goKind_ == GoKind::OK) {
     controls_.Go->click();
+  }
+}
+
+void TMainForm::OpenGuide() {
+  const QString guide = FindGuide(guidePlaces_);
+  if (guide.isEmpty()) {
+    ReportError(GuideMissingMessage(guidePlaces_).toStdString());
+  } else if (!services_.openUrl(QUrl::fromLocalFile(guide))) {
+    ReportError(GuideNotShownMessage(guide).toStdString());
   }
 }
 

@@ -4,6 +4,7 @@
 #include <QMainWindow>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 #include <array>
 #include <optional>
 #include <string>
@@ -53,6 +54,10 @@ class TMainForm : public QMainWindow {
   // for the file named on the command line.
   void OpenAtStart(const QString& fileName);
 
+  // Where F1 looks for the guide, first to last (GuidePlaces of the program's folder unless
+  // set); for tests.
+  void setGuidePlaces(const QStringList& places) { guidePlaces_ = places; }
+
  protected:
   bool event(QEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -72,6 +77,7 @@ class TMainForm : public QMainWindow {
   void Save1Click();
   void Exit1Click();
   void EnterPressed();
+  void OpenGuide();  // F1: the guide in the desktop's browser
 
   // Run control.
   void RunLoop();
@@ -123,6 +129,7 @@ class TMainForm : public QMainWindow {
   FormControls controls_;
   QShortcut* enterShortcut_ = nullptr;
   QShortcut* escapeShortcut_ = nullptr;
+  QStringList guidePlaces_;
   GoKind goKind_ = GoKind::OK;
   char separator_;
   TaonState state_;

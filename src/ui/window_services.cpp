@@ -1,7 +1,9 @@
 #include "ui/window_services.h"
 
+#include <QDesktopServices>
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QUrl>
 
 namespace tessaline {
 namespace {
@@ -20,6 +22,8 @@ QString ChooseFile(QWidget* parent, QFileDialog::AcceptMode mode, QString& lastC
 }
 
 }  // namespace
+
+bool WindowServices::openUrl(const QUrl& url) { return QDesktopServices::openUrl(url); }
 
 QString QtWindowServices::openFileName(QWidget* parent) {
   return ChooseFile(parent, QFileDialog::AcceptOpen, lastOpened_);

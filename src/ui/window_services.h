@@ -2,12 +2,14 @@
 
 #include <QString>
 
+class QUrl;
 class QWidget;
 
 namespace tessaline {
 
-// What the window asks of the user outside its own controls: file names and the error box.
-// The program uses the Qt dialogs; tests substitute their own, so no modal dialog ever waits.
+// What the window asks of the user outside its own controls: file names, the error box and the
+// browser that shows the guide. The program uses the Qt dialogs and the desktop's browser;
+// tests substitute their own, so no modal dialog ever waits and no browser starts.
 class WindowServices {
  public:
   virtual ~WindowServices() = default;
@@ -18,6 +20,9 @@ class WindowServices {
   virtual QString saveFileName(QWidget* parent) = 0;
   // Shows the error box with the message as it stands (full stop included).
   virtual void showError(QWidget* parent, const QString& message) = 0;
+  // Shows the page in the desktop's web browser (QDesktopServices::openUrl unless replaced);
+  // false when no browser could be started.
+  virtual bool openUrl(const QUrl& url);
 };
 
 // The dialogs of the program: one filter "Two taons (*.tess)", default suffix "tess"; the

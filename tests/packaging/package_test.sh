@@ -47,6 +47,8 @@ window_files=(
   $hicolor/scalable/mimetypes/$mime_icon.svg
   ./usr/share/man/man1/tessaline.1.gz
   ./usr/share/doc/tessaline/copyright
+  ./usr/share/doc/tessaline/guide.html
+  ./usr/share/doc/tessaline/guide/window.png
 )
 cli_files=(
   ./usr/bin/tessaline-run
@@ -103,6 +105,14 @@ done
 
 dpkg-deb -x "$cli_deb" "$scratch/root"
 dpkg-deb -x "$deb" "$scratch/root"
+
+# The guide that F1 opens, /usr/share/doc/tessaline/guide.html, with every picture it shows.
+guide="$scratch/root/usr/share/doc/tessaline/guide.html"
+pictures=$(grep -oE '<img [^>]*src="[^"]+"' "$guide" | sed 's/.*src="//; s/"$//')
+[ -n "$pictures" ] || { echo "the installed guide shows no picture"; exit 1; }
+for picture in $pictures; do
+  [ -f "$(dirname "$guide")/$picture" ] || { echo "the installed guide shows $picture, which the package lacks"; exit 1; }
+done
 
 # The copyright file is machine-readable (DEP-5): its format line, a Files paragraph that
 # covers everything, and a stand-alone paragraph for each licence it names.

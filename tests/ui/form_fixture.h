@@ -13,6 +13,7 @@
 #include <QStyle>
 #include <QStringList>
 #include <QTimer>
+#include <QUrl>
 #include <cstring>
 #include <deque>
 #include <functional>
@@ -38,12 +39,15 @@ inline void PrintTo(const QString& text, std::ostream* out) {
 
 namespace tessaline::testing {
 
-// Answers the dialogs from queues and records the error boxes instead of showing them.
+// Answers the dialogs from queues and records the error boxes and the pages asked for instead
+// of showing them.
 class FakeServices : public WindowServices {
  public:
   std::deque<QString> openNames;  // an empty name or an empty queue: the user cancels
   std::deque<QString> saveNames;
   QStringList errors;
+  QList<QUrl> urls;
+  bool browserStarts = true;  // what openUrl answers
   int openDialogs = 0;
 
   QString openFileName(QWidget*) override {
@@ -52,6 +56,10 @@ class FakeServices : public WindowServices {
   }
   QString saveFileName(QWidget*) override { return Next(saveNames); }
   void showError(QWidget*, const QString& message) override { errors << message; }
+  bool openUrl(const QUrl& url) override {
+    urls << url;
+    return browserStarts;
+  }
 
  private:
   static QString Next(std::deque<QString>& names) {
