@@ -24,8 +24,9 @@ class FieldPicture {
 
   // The field as a PNG file's bytes, with the text chunks given.
   std::string Png(const std::vector<PngText>& texts = {}) const;
-  // The field's pixels.
+  // The field's pixels; a run that goes on from a checkpoint puts its trails back there.
   const FieldBuffer& buffer() const { return field_; }
+  FieldBuffer& buffer() { return field_; }
 
  private:
   FieldBuffer field_;

@@ -1,5 +1,6 @@
 #include "file/sha256.h"
 
+#include <algorithm>
 #include <cstddef>
 
 namespace tessaline {
@@ -53,17 +54,37 @@ void Compress(std::array<std::uint32_t, 8>& h, const std::uint8_t* block) {
 
 }  // namespace
 
-Sha256Digest Sha256(std::span<const std::uint8_t> bytes) {
-  std::array<std::uint32_t, 8> h = kStart;
-  std::size_t whole = bytes.size() / 64 * 64;
-  for (std::size_t at = 0; at < whole; at += 64) Compress(h, bytes.data() + at);
+Sha256Stream::Sha256Stream() : state_(kStart) {}
+
+void Sha256Stream::Add(std::span<const std::uint8_t> bytes) {
+  length_ += bytes.size();
+  std::size_t at = 0;
+  if (held_ > 0) {
+    const std::size_t taken = std::min(bytes.size(), block_.size() - held_);
+    std::copy_n(bytes.data(), taken, block_.data() + held_);
+    held_ += taken;
+    at = taken;
+    if (held_ < block_.size()) return;
+    Compress(state_, block_.data());
+    held_ = 0;
+  }
+  for (; bytes.size() - at >= 64; at += 64) Compress(state_, bytes.data() + at);
+  std::copy(bytes.begin() + static_cast<std::ptrdiff_t>(at), bytes.end(), block_.begin());
+  held_ = bytes.size() - at;
+}
+
+void Sha256Stream::Add(std::string_view bytes) {
+  Add(std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
+}
+
+Sha256Digest Sha256Stream::Digest() const {
+  std::array<std::uint32_t, 8> h = state_;
   // The rest, a 1 bit, zeros, and the length in bits as 64 bits: one block or two.
   std::array<std::uint8_t, 128> tail{};
-  const std::size_t rest = bytes.size() - whole;
-  for (std::size_t i = 0; i < rest; ++i) tail[i] = bytes[whole + i];
-  tail[rest] = 0x80;
-  const std::size_t tailSize = rest < 56 ? 64 : 128;
-  const std::uint64_t bits = static_cast<std::uint64_t>(bytes.size()) * 8;
+  std::copy_n(block_.begin(), held_, tail.begin());
+  tail[held_] = 0x80;
+  const std::size_t tailSize = held_ < 56 ? 64 : 128;
+  const std::uint64_t bits = length_ * 8;
   for (int i = 0; i < 8; ++i) tail[tailSize - 1 - i] = static_cast<std::uint8_t>(bits >> (8 * i));
   for (std::size_t at = 0; at < tailSize; at += 64) Compress(h, tail.data() + at);
 
@@ -73,14 +94,22 @@ Sha256Digest Sha256(std::span<const std::uint8_t> bytes) {
   return digest;
 }
 
-std::string Sha256Hex(std::span<const std::uint8_t> bytes) {
+Sha256Digest Sha256(std::span<const std::uint8_t> bytes) {
+  Sha256Stream stream;
+  stream.Add(bytes);
+  return stream.Digest();
+}
+
+std::string HexOfDigest(const Sha256Digest& digest) {
   constexpr char kDigits[] = "0123456789abcdef";
   std::string text;
-  for (const std::uint8_t byte : Sha256(bytes)) {
+  for (const std::uint8_t byte : digest) {
     text += kDigits[byte >> 4];
     text += kDigits[byte & 15];
   }
   return text;
 }
+
+std::string Sha256Hex(std::span<const std::uint8_t> bytes) { return HexOfDigest(Sha256(bytes)); }
 
 }  // namespace tessaline

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <string_view>
 
 namespace tessaline {
 
@@ -16,5 +17,24 @@ Sha256Digest Sha256(std::span<const std::uint8_t> bytes);
 
 // The digest as sha256sum writes it: 64 lowercase hexadecimal digits.
 std::string Sha256Hex(std::span<const std::uint8_t> bytes);
+std::string HexOfDigest(const Sha256Digest& digest);
+
+// The digest of bytes that come in pieces, for an output written as it is made: the same
+// digest as Sha256 of the pieces joined.
+class Sha256Stream {
+ public:
+  Sha256Stream();
+  void Add(std::span<const std::uint8_t> bytes);
+  void Add(std::string_view bytes);
+  // The digest of everything added so far; more may be added after.
+  Sha256Digest Digest() const;
+  std::string Hex() const { return HexOfDigest(Digest()); }
+
+ private:
+  std::array<std::uint32_t, 8> state_;
+  std::array<std::uint8_t, 64> block_{};  // the bytes of an unfinished block
+  std::size_t held_ = 0;                  // how many of block_ hold bytes
+  std::uint64_t length_ = 0;              // bytes added in all
+};
 
 }  // namespace tessaline

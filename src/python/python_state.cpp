@@ -13,10 +13,13 @@
 
 #include "bindings.h"
 #include "extended_numpy.h"
+#include "file/output_file.h"
+#include "file/sha256.h"
 #include "file/taon_file.h"
 #include "model/taon_quantities.h"
 #include "presets/preset_tables.h"
 #include "run/batch_run.h"
+#include "run/provenance.h"
 #include "step_choices.h"
 #include "trace_array.h"
 
@@ -50,10 +53,11 @@ thread steps the same state.
 
 using StatePointer = std::unique_ptr<PythonState>;
 
-StatePointer Made(const TaonState& taons, Structure structure) {
+StatePointer Made(const TaonState& taons, Structure structure, std::string origin) {
   auto state = std::make_unique<PythonState>();
   state->taons = taons;
   state->options.structure = structure;
+  state->history = HistoryOf(taons, std::move(origin));
   return state;
 }
 
@@ -61,6 +65,11 @@ StatePointer Made(const TaonState& taons, Structure structure) {
 // not UTF-8 (which Python holds with surrogates) is the file's own name.
 std::string PathOf(py::handle path) {
   return py::module_::import("os").attr("fsencode")(path).cast<std::string>();
+}
+
+// The path as a str, for the text of a call.
+py::object FileSystemPath(py::handle path) {
+  return py::module_::import("os").attr("fsdecode")(path);
 }
 
 // Runs f(taons) with the GIL released and the state locked.
@@ -74,6 +83,8 @@ auto Locked(PythonState& state, F&& f) {
 StatePointer OpenState(py::handle path, py::handle structure) {
   const Structure chosen = StructureOf(structure);
   const std::string name = PathOf(path);
+  const std::string origin = "tessaline.State.open(" + ReprOf(FileSystemPath(path)) +
+                             ", structure=" + ReprOf(py::str(std::string(RuleOf(chosen).name))) + ")";
   TaonRecord record;
   try {
     record = ReadTaonFile(name);
@@ -82,26 +93,44 @@ StatePointer OpenState(py::handle path, py::handle structure) {
   }
   try {
     // A passes through its text, which reads back the same with either separator.
-    return Made(StartStateOfRecord(record, '.'), chosen);
+    return Made(StartStateOfRecord(record, '.'), chosen, origin);
   } catch (const TessalineError& error) {
     throw py::value_error(error.what());
   }
 }
 
+// Writes the record, then its sidecar once the record is in place; both are opened first, so
+// that a sidecar which cannot be written is found before the record is replaced. A stream
+// (a FIFO, a device) gets no sidecar.
 void SaveState(PythonState& state, py::handle path) {
   const std::string name = PathOf(path);
+  const std::string call = ".save(" + ReprOf(FileSystemPath(path)) + ")";
+  std::string failed = name;  // the file that a failure is of
   try {
-    Locked(state, [&](TaonState& taons) { WriteTaonFile(name, RecordOfState(taons)); });
+    Locked(state, [&](TaonState& taons) {
+      OutputFile record(name);
+      failed = SidecarPath(name);
+      Sidecar sidecar(name);
+      const TaonRecord reached = RecordOfState(taons);
+      failed = name;
+      record.Write(std::string_view(reinterpret_cast<const char*>(reached.bytes.data()),
+                                    reached.bytes.size()));
+      record.Commit();
+      failed = SidecarPath(name);
+      sidecar.Write(SaveProvenance(state.history, taons, state.options, call), OutputKind::Tess,
+                    Sha256Hex(reached.bytes));
+    });
   } catch (const TessalineError& error) {
-    RaiseFileError(error, name);
+    RaiseFileError(error, failed);
   }
 }
 
 StatePointer CopyState(PythonState& state) {
   auto copy = std::make_unique<PythonState>();
   copy->options = state.options;
-  copy->taons = Locked(state, [](TaonState& taons) {
+  copy->taons = Locked(state, [&](TaonState& taons) {
     SyncAllFromCur(taons);
+    copy->history = state.history;
     return taons;
   });
   return copy;
@@ -109,10 +138,14 @@ StatePointer CopyState(PythonState& state) {
 
 void StepState(PythonState& state, std::int64_t n, const StepOptions& options) {
   if (n < 0) throw py::value_error("n must be 0 or more");
+  const std::string call =
+      ".step(" + std::to_string(n) + OptionArguments(options, state.options) + ")";
   const std::optional<StepFailure> failure = Locked(state, [&](TaonState& taons) {
     CheckStepRoom(taons, n);
     SyncAllFromCur(taons);
-    return StepLoop(taons, n, options, [](const TaonState&) {});
+    return StepsNoted(state, options, call, [&] {
+      return StepLoop(taons, n, options, [](const TaonState&) {});
+    });
   });
   if (failure) RaiseStepError(*failure);
 }
@@ -146,7 +179,7 @@ constexpr const char* kRowDocTail =
 StatePointer StartUpState() {
   TaonState taons;
   LoadPresetIntoState(StartUpTable(), taons);
-  return Made(taons, Structure::TableOfData);
+  return Made(taons, Structure::TableOfData, "tessaline.State.startup()");
 }
 
 using StateClass = py::class_<PythonState>;
@@ -173,7 +206,8 @@ void DefineMaking(StateClass& state) {
         const Structure structure = PresetStructureOf(name);
         TaonState taons;
         LoadPresetIntoState(*PresetFor(structure), taons);
-        return Made(taons, structure);
+        return Made(taons, structure,
+                    "tessaline.State.preset(" + ReprOf(py::str(std::string(RuleOf(structure).name))) + ")");
       },
       py::arg("name"),
       "preset(name)\n--\n\n"
@@ -203,7 +237,15 @@ void DefineMaking(StateClass& state) {
             "written as a stream (a FIFO that nothing reads is refused); a folder or a\n"
             "file of any other kind is refused. A failure raises FileError (an OSError)\n"
             "that says what happened (\"PATH is a folder\", \"PATH: Disk full\", ...), with\n"
-            "the program's message and the path.");
+            "the program's message and the path.\n"
+            "Beside the file (not a FIFO or a device) goes its provenance, as beside every\n"
+            "output of tessaline-run: PATH.provenance.json, opened before the record is\n"
+            "written and put in place after it, which names the calls that made the state\n"
+            "(\"call\"), the record they started from and the steps and options since, and\n"
+            "the SHA-256 of the record; tessaline-run --verify PATH.provenance.json runs\n"
+            "them again. Numbers set in place start the history again from the state then.\n"
+            "A sidecar that cannot be written raises FileError for its path, and the\n"
+            "record is then left as it was.");
   state.def("copy", &CopyState,
             "copy(self, /)\n--\n\n"
             "An independent copy: the numbers, the step count and the options.");

@@ -12,6 +12,7 @@
 #include "model/time_step.h"
 #include "python_errors.h"
 #include "run/step_loop.h"
+#include "state_history.h"
 
 namespace tessaline::python {
 
@@ -26,6 +27,8 @@ struct PythonState {
   // that the module shows are the committed ones and are written in place, so every method
   // that steps or copies the state begins with SyncAllFromCur.
   std::timed_mutex lock;
+  // Where its numbers come from, for the sidecar of save; read and written under the lock.
+  StateHistory history = HistoryOf(taons, "tessaline.State()");
 };
 
 // Takes the state's lock; to be called with the GIL released. While another thread holds it,
@@ -66,6 +69,19 @@ std::optional<StepFailure> StepLoop(TaonState& taons, std::int64_t steps,
       });
   if (stepFailure) return StepFailure{StopPlace::Step, *stepFailure, taons.StepCount + 1};
   return plotFailure;
+}
+
+// Runs the steps that steps() makes, giving their failure, with the state's history noted
+// around them; `call` is their call as text (".step(10)"). To be called with the state locked.
+template <class Steps>
+std::optional<StepFailure> StepsNoted(PythonState& state, const StepOptions& options,
+                                      const std::string& call, Steps&& steps) {
+  BeginSteps(state.history, state.taons, options);
+  const std::int64_t before = state.taons.StepCount;
+  const std::optional<StepFailure> failure = steps();
+  EndSteps(state.history, state.taons, state.taons.StepCount - before,
+           failure ? call + " (StepError at step " + std::to_string(failure->step) + ")" : call);
+  return failure;
 }
 
 }  // namespace tessaline::python

@@ -1,6 +1,7 @@
 #include "trace_array.h"
 
 #include <cstddef>
+#include <string>
 
 #include "run/trace_writer.h"
 
@@ -61,6 +62,8 @@ py::array RunTrace(PythonState& state, std::int64_t steps, std::int64_t every,
                   std::vector<py::ssize_t>{static_cast<py::ssize_t>(steps / every + 1)});
   auto* records = static_cast<TraceRecord*>(trace.mutable_data());
   const int moving = RuleOf(options.structure).movingCount;
+  const std::string call = ".run(" + std::to_string(steps) + ", every=" + std::to_string(every) +
+                           OptionArguments(options, state.options) + ")";
 
   std::optional<StepFailure> failure;
   {
@@ -72,9 +75,11 @@ py::array RunTrace(PythonState& state, std::int64_t steps, std::int64_t every,
     const std::int64_t start = taons.StepCount;
     TraceRecord* next = records;
     Fill(*next++, TraceRowOf(start, taons, moving));
-    failure = StepLoop(taons, steps, options, [&](const TaonState& after) {
-      if ((after.StepCount - start) % every == 0)
-        Fill(*next++, TraceRowOf(after.StepCount, after, moving));
+    failure = StepsNoted(state, options, call, [&] {
+      return StepLoop(taons, steps, options, [&](const TaonState& after) {
+        if ((after.StepCount - start) % every == 0)
+          Fill(*next++, TraceRowOf(after.StepCount, after, moving));
+      });
     });
   }
   if (failure) RaiseStepError(*failure);

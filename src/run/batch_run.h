@@ -2,9 +2,12 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <iosfwd>
+#include <optional>
 #include <string>
 
+#include "field/field_picture.h"
 #include "file/taon_record.h"
 #include "model/taon_state.h"
 #include "run/run_options.h"
@@ -20,6 +23,11 @@ struct RunStreams {
   // The number of a signal that asks the run to stop, 0 while none has come; a signal
   // handler sets it. Null for a caller that handles no signals.
   const std::atomic<int>* stopSignal = nullptr;
+  // For the tests of checkpoints alone: "PLACE:N" stops the program (SIGSTOP) the Nth time it
+  // reaches PLACE, so that a test can kill it there: "step:N" after step N, "journal:N" once
+  // the Nth checkpoint's trace is in its journal, "checkpoint:N" once the Nth checkpoint is in
+  // its temporary file, "outputs:1" once the outputs are in place. Empty: nowhere.
+  std::string testStop = {};
 };
 
 // What a batch run reached.
@@ -57,15 +65,36 @@ std::string StopMessage(StopPlace place, std::int64_t step, const std::string& m
 // H", the centre of the moving taons and the SHA-256 of the record reached.
 std::string SummaryLine(const TaonState& state, std::int64_t stepsDone, int movingCount);
 
-// "stopped by SIGINT after step N; no output written".
-std::string SignalStopMessage(int signal, std::int64_t step);
+// "stopped by SIGINT after step N; no output written", with "checkpoint PATH written; " before
+// "no output" when the checkpoint of PATH was written.
+std::string SignalStopMessage(int signal, std::int64_t step,
+                              const std::optional<std::string>& checkpoint = std::nullopt);
+
+// The SHA-256 of a picture's RGB bytes, rows from the top, as a provenance file gives it.
+std::string PixelsSha256(const FieldPicture& picture);
+
+// The work of a run around its steps, which a replay does alike: the trace row of the start
+// and of every `every`th step, and the plot of the start and after each step.
+struct StepRecorders {
+  std::function<void(std::int64_t step, const TaonState& state)> traceRow;  // or none
+  FieldPicture* picture = nullptr;                                         // or none
+  std::int64_t every = 1;
+};
+// The start's trace row and plot; the stop message of a plot that fails.
+std::optional<std::string> RecordStart(TaonState& state, const StepRecorders& recorders);
+// Step `done`'s trace row when one is due, and its plot; the stop message of a plot that fails.
+std::optional<std::string> RecordStep(TaonState& state, std::int64_t done,
+                                      const StepRecorders& recorders);
 
 // Checks the floating-point settings, loads the start, runs the steps with a plot after each
 // when a picture is asked for, and writes the outputs. Every output is opened before the
 // first step, so an output that cannot be written is found before the run, not after it.
 // A stop signal seen before the outputs are written ends the run after its current step and
-// writes none of them: no --show table, no file, no temporary file left. A run that asks for
-// no output ends with its SummaryLine on err, unless it is quiet or an error stopped it.
+// writes none of them: no --show table, no file, no temporary file left, only the checkpoint
+// of --checkpoint. A run that asks for no output ends with its SummaryLine on err, unless it
+// is quiet or an error stopped it. Every output file but a stream gets its sidecar once it is
+// in place. With --checkpoint the run keeps its checkpoint every --checkpoint-every steps,
+// goes on from it with --resume, and removes it once its outputs are in place.
 BatchResult RunBatch(const RunOptions& options, const RunStreams& streams);
 
 }  // namespace tessaline

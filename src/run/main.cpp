@@ -5,11 +5,13 @@
 
 #include <atomic>
 #include <cstddef>
+#include <cstdlib>
 #include <iostream>
 #include <iterator>
 
 #include "run/batch_run.h"
 #include "run/run_options.h"
+#include "run/verify.h"
 #include "text/locale_separator.h"
 
 namespace {
@@ -62,7 +64,11 @@ int main(int argc, char* argv[]) {
   tessaline::RunStreams streams{std::cout, std::cerr, tessaline::SystemDecimalSeparator(),
                                 ::isatty(STDERR_FILENO) == 1};
   streams.stopSignal = &g_stopSignal;
-  const int exitStatus = tessaline::RunBatch(*parsed.options, streams).exitStatus;
+  // The tests of checkpoints stop the program at a chosen place to kill it there.
+  if (const char* place = std::getenv("TESSALINE_TEST_STOP_AT")) streams.testStop = place;
+  const int exitStatus = parsed.options->verify
+                             ? tessaline::VerifyRun(*parsed.options, streams).exitStatus
+                             : tessaline::RunBatch(*parsed.options, streams).exitStatus;
   // The parent is told of the signal as if it had ended the program: the shell's 128 + N.
   if (const int signal = g_stopSignal.load(); signal != 0) {
     std::cout.flush();

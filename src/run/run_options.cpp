@@ -1,14 +1,18 @@
 #include "run/run_options.h"
 
 #include <CLI/CLI.hpp>
+#include <algorithm>
 #include <iterator>
 #include <ostream>
+#include <string_view>
 #include <system_error>
 #include <utility>
 
 #include "file/same_file.h"
 #include "field/screen_offset.h"
+#include "run/checkpoint.h"
 #include "run/option_checks.h"
+#include "run/provenance.h"
 #include "run/start_options.h"
 
 namespace tessaline {
@@ -21,9 +25,12 @@ constexpr std::int64_t kScaleCount = static_cast<std::int64_t>(kScaleFactors.siz
 struct ArgumentTexts {
   StartTexts start;
   std::vector<std::string> sets;
-  std::string out, trace, every, png, scale;
-  bool show = false, hash = false, quiet = false;
+  std::string out, trace, every, png, scale, checkpoint, checkpointEvery, verify;
+  bool show = false, hash = false, quiet = false, resume = false;
 };
+
+// The options --verify goes with: the sidecar gives all the others.
+constexpr std::string_view kVerifyTakes[] = {"--verify", "--file", "--quiet"};
 
 }  // namespace
 
@@ -36,9 +43,11 @@ ParsedArguments ParseRunArguments(int argc, const char* const* argv, std::ostrea
   app.footer(
       "Exit status: 0 success, 1 a floating-point error stopped the run (the outputs get the "
       "state of the last completed step), 2 bad arguments, 3 a file could not be read or "
-      "written, 4 the processor's floating-point settings were changed (nothing is run). "
-      "SIGINT or SIGTERM stops the run after its current step with no output written, and "
-      "the program ends by that signal.");
+      "written, or a provenance file or checkpoint cannot be taken, 4 the processor's "
+      "floating-point settings were changed (nothing is run); with --verify, 0 same bits, 1 a "
+      "difference. SIGINT or SIGTERM stops the run after its current step with no output "
+      "written (the checkpoint of --checkpoint is), and the program ends by that signal. "
+      "Every output file but a stream gets its provenance beside it, NAME.provenance.json.");
 
   ArgumentTexts texts;
   AddStartOptions(app, texts.start, StepsOption::Optional);
@@ -75,6 +84,28 @@ ParsedArguments ParseRunArguments(int argc, const char* const* argv, std::ostrea
                "writes) on standard output, after the --show table");
   app.add_flag("--quiet", texts.quiet,
                "No progress bar on a terminal, and no summary line after a run without outputs");
+  auto* checkpoint =
+      app.add_option("--checkpoint", texts.checkpoint,
+                     "Keep the state of the run in this file every --checkpoint-every steps and "
+                     "when SIGINT or SIGTERM stops it, the trace made so far in PATH.trace, so "
+                     "that the same command with --resume goes on from there")
+          ->type_name("PATH")
+          ->check(FileName());
+  auto* checkpointEvery =
+      app.add_option("--checkpoint-every", texts.checkpointEvery, "The steps between two checkpoints")
+          ->type_name("N")
+          ->check(WholeNumberFrom(1, kMostSteps));
+  auto* resume = app.add_flag(
+      "--resume", texts.resume,
+      "Go on from the checkpoint of --checkpoint, when there is one, to the very outputs of a "
+      "run that was never stopped; a checkpoint of another start or options is refused");
+  auto* verify = app.add_option(
+                        "--verify", texts.verify,
+                        "Replay the run that the provenance file NAME.provenance.json records "
+                        "and compare it with the output NAME beside it (or the one --file "
+                        "names): prints 'same bits', or the first difference and exits with 1")
+                     ->type_name("SIDECAR")
+                     ->check(FileName());
 
   const auto refuse = [&err](const std::string& message) {
     err << message << '\n';
@@ -96,6 +127,21 @@ ParsedArguments ParseRunArguments(int argc, const char* const* argv, std::ostrea
   }
 
   RunOptions options;
+  options.commandLine.assign(argv, argv + argc);
+  if (verify->count() > 0) {
+    for (const CLI::Option* option : app.get_options()) {
+      const std::string name = option->get_name();
+      if (option->count() == 0 ||
+          std::find(std::begin(kVerifyTakes), std::end(kVerifyTakes), name) != std::end(kVerifyTakes))
+        continue;
+      return refuse("--verify replays what its provenance file records: " + name +
+                    " cannot go with it (only --file, naming the output, and --quiet can)");
+    }
+    options.verify = texts.verify;
+    if (!texts.start.file.empty()) options.verifyFile = texts.start.file;
+    options.quiet = texts.quiet;
+    return ParsedArguments{std::move(options), kExitSuccess};
+  }
   if (const auto refusal = TakeStartOptions(texts.start, options)) return refuse(*refusal);
   try {
     for (const std::string& set : texts.sets) {
@@ -116,20 +162,42 @@ ParsedArguments ParseRunArguments(int argc, const char* const* argv, std::ostrea
                   std::to_string(kMostSteps));
   }
   if (scale->count() > 0 && png->count() == 0) return refuse("--scale needs --png PATH");
+  if (checkpointEvery->count() > 0 && checkpoint->count() == 0)
+    return refuse("--checkpoint-every needs --checkpoint PATH");
+  if (checkpoint->count() > 0 && checkpointEvery->count() == 0) {
+    return refuse("--checkpoint needs --checkpoint-every N, a whole number from 1 to " +
+                  std::to_string(kMostSteps));
+  }
+  if (resume->count() > 0 && checkpoint->count() == 0) return refuse("--resume needs --checkpoint PATH");
 
   // Two outputs on one file would leave only the one written last. An output on --file is
   // not among them: the file is read before the run and written after it, which is how a run
-  // is continued in place.
-  const std::pair<const char*, const std::string*> outputs[] = {
-      {"--out", outOption->count() > 0 ? &texts.out : nullptr},
-      {"--trace", trace->count() > 0 ? &texts.trace : nullptr},
-      {"--png", png->count() > 0 ? &texts.png : nullptr}};
-  for (std::size_t a = 0; a < std::size(outputs); ++a) {
-    for (std::size_t b = a + 1; b < std::size(outputs); ++b) {
-      if (outputs[a].second != nullptr && outputs[b].second != nullptr &&
-          SameFile(*outputs[a].second, *outputs[b].second)) {
-        return refuse(std::string(outputs[a].first) + " and " + outputs[b].first +
-                      " are one file, " + *outputs[b].second + ": give each its own place");
+  // is continued in place. The sidecars, the checkpoint and its journal are files of the run
+  // too.
+  struct Written {
+    std::string name;
+    std::string path;
+  };
+  std::vector<Written> written;
+  const std::pair<const char*, std::pair<CLI::Option*, const std::string*>> outputs[] = {
+      {"--out", {outOption, &texts.out}}, {"--trace", {trace, &texts.trace}},
+      {"--png", {png, &texts.png}}};
+  for (const auto& [name, given] : outputs) {
+    if (given.first->count() == 0) continue;
+    written.push_back({name, *given.second});
+    if (TakesSidecar(*given.second))
+      written.push_back({std::string("the sidecar of ") + name, SidecarPath(*given.second)});
+  }
+  if (checkpoint->count() > 0) {
+    written.push_back({"--checkpoint", texts.checkpoint});
+    if (trace->count() > 0)
+      written.push_back({"the journal of --checkpoint", CheckpointJournalPath(texts.checkpoint)});
+  }
+  for (std::size_t a = 0; a < written.size(); ++a) {
+    for (std::size_t b = a + 1; b < written.size(); ++b) {
+      if (SameFile(written[a].path, written[b].path)) {
+        return refuse(written[a].name + " and " + written[b].name + " are one file, " +
+                      written[b].path + ": give each its own place");
       }
     }
   }
@@ -145,6 +213,11 @@ ParsedArguments ParseRunArguments(int argc, const char* const* argv, std::ostrea
     options.scale = static_cast<int>(*WholeNumber(texts.scale, 1, kScaleCount));
   options.hash = texts.hash;
   options.quiet = texts.quiet;
+  if (checkpoint->count() > 0) {
+    options.checkpoint = texts.checkpoint;
+    options.checkpointEvery = *WholeNumber(texts.checkpointEvery, 1, kMostSteps);
+    options.resume = texts.resume;
+  }
   WarnAboutStartOptions(texts.start, {options.step.structure}, err);
   return ParsedArguments{std::move(options), kExitSuccess};
 }

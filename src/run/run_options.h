@@ -19,6 +19,7 @@ inline constexpr std::int64_t kMostSteps = std::numeric_limits<std::int64_t>::ma
 // The exit statuses of tessaline-run.
 inline constexpr int kExitSuccess = 0;
 inline constexpr int kExitStepError = 1;  // a floating-point error stopped the run
+inline constexpr int kExitDifferent = 1;  // --verify: the replay differs from what it checks
 inline constexpr int kExitBadArguments = 2;
 inline constexpr int kExitFileError = 3;  // a file could not be read or written
 // The processor's floating-point settings are not those the arithmetic needs; nothing ran.
@@ -40,6 +41,13 @@ struct RunOptions {
   int scale = 1;                     // --scale: the scale button Sc1 to Sc6
   bool hash = false;                 // --hash: the SHA-256 of the record reached on standard output
   bool quiet = false;                // --quiet: no progress bar, no summary line
+  std::optional<std::string> checkpoint;  // --checkpoint: where the run keeps its checkpoint
+  std::int64_t checkpointEvery = 0;       // --checkpoint-every: steps between two, 1 or more
+  bool resume = false;                    // --resume: go on from the checkpoint
+  std::optional<std::string> verify;      // --verify: the provenance file of a run to replay
+  std::optional<std::string> verifyFile;  // --file with --verify: the output to check
+  // The arguments as given, the program's name first, for the provenance files.
+  std::vector<std::string> commandLine;
 
   // Whether the run writes anything of what it reached; one that does not ends with a
   // summary line instead, unless quiet.

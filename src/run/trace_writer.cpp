@@ -1,6 +1,7 @@
 #include "run/trace_writer.h"
 
 #include <span>
+#include <utility>
 
 #include "numeric/error.h"
 #include "numeric/extended_bits.h"
@@ -47,41 +48,71 @@ TraceRow TraceRowOf(std::int64_t step, const TaonState& state, int movingCount) 
   return row;
 }
 
-TraceWriter::TraceWriter(const std::string& path, int movingCount)
-    : file_(path), movingCount_(movingCount) {
-  pending_ = "step,time";
+std::string TraceHeader() {
+  std::string header = "step,time";
   for (int i = 1; i <= kTaonCount; ++i) {
     const std::string n = std::to_string(i);
-    pending_ += ",x" + n + ",y" + n + ",vx" + n + ",vy" + n;
+    header += ",x" + n + ",y" + n + ",vx" + n + ",vy" + n;
   }
-  pending_ += ",centre_x,centre_y,centre_vx,centre_vy\n";
+  return header + ",centre_x,centre_y,centre_vx,centre_vy\n";
 }
 
-void TraceWriter::Row(std::int64_t step, const TaonState& state) {
-  if (failure_) return;
-  const TraceRow row = TraceRowOf(step, state, movingCount_);
-  pending_ += std::to_string(row.step);
-  pending_ += ',';
-  Append(pending_, row.time);
+void AppendTraceRow(std::string& text, std::int64_t step, const TaonState& state,
+                    int movingCount) {
+  const TraceRow row = TraceRowOf(step, state, movingCount);
+  text += std::to_string(row.step);
+  text += ',';
+  Append(text, row.time);
   for (const auto& taon : row.taons) {
     for (const Extended value : taon) {
-      pending_ += ',';
-      Append(pending_, value);
+      text += ',';
+      Append(text, value);
     }
   }
   for (const Extended value : row.mean) {
-    pending_ += ',';
-    Append(pending_, value);
+    text += ',';
+    Append(text, value);
   }
-  pending_ += '\n';
+  text += '\n';
+}
+
+TraceWriter::TraceWriter(const std::string& path, int movingCount,
+                         std::optional<std::string_view> madeBefore)
+    : file_(path), movingCount_(movingCount) {
+  pending_ = madeBefore ? std::string(*madeBefore) : TraceHeader();
+  before_ = madeBefore ? madeBefore->size() : 0;
+  Made(0);
+}
+
+void TraceWriter::KeepCopies() {
+  if (!keepCopies_ && !rowsMade_) copies_ = pending_.substr(before_);
+  keepCopies_ = true;
+}
+
+void TraceWriter::Row(std::int64_t step, const TaonState& state) {
+  const std::size_t from = pending_.size();
+  rowsMade_ = true;
+  AppendTraceRow(pending_, step, state, movingCount_);
+  Made(from);
   if (pending_.size() >= kBlockSize) Flush();
 }
 
+void TraceWriter::Made(std::size_t from) {
+  const std::string_view made = std::string_view(pending_).substr(from);
+  hash_.Add(made);
+  sizeMade_ += static_cast<std::int64_t>(made.size());
+  if (keepCopies_) copies_ += made;
+}
+
+std::string TraceWriter::TakeMade() { return std::exchange(copies_, std::string()); }
+
 void TraceWriter::Flush() {
-  try {
-    file_.Write(pending_);
-  } catch (const TessalineError&) {
-    failure_ = std::current_exception();
+  if (!failure_) {
+    try {
+      file_.Write(pending_);
+    } catch (const TessalineError&) {
+      failure_ = std::current_exception();
+    }
   }
   pending_.clear();
 }

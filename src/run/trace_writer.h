@@ -5,8 +5,10 @@
 #include <exception>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "file/output_file.h"
+#include "file/sha256.h"
 #include "model/taon_state.h"
 
 namespace tessaline {
@@ -30,26 +32,49 @@ TraceRow TraceRowOf(std::int64_t step, const TaonState& state, int movingCount);
 // centre_vx, centre_vy).
 // Numbers are in C-locale notation with 21 significant digits, enough to read back the
 // very same extended value.
+std::string TraceHeader();
+// Appends the row of the state after `step` steps, with its newline.
+void AppendTraceRow(std::string& text, std::int64_t step, const TaonState& state, int movingCount);
+
+// The trace of a run written to its file as it is made, with the SHA-256 of all its bytes.
 class TraceWriter {
  public:
-  // Opens the output and writes the header; throws FileError when it cannot.
-  TraceWriter(const std::string& path, int movingCount);
+  // Opens the output and writes the header, or, for a run that goes on from a checkpoint,
+  // `madeBefore`, the header and the rows made before it; throws FileError when it cannot.
+  TraceWriter(const std::string& path, int movingCount,
+              std::optional<std::string_view> madeBefore = std::nullopt);
 
   // Adds the row of the state after `step` steps. A write that fails is kept for Commit,
   // so the run goes on and its other outputs are not lost.
   void Row(std::int64_t step, const TaonState& state);
+
+  // Keeps a copy of what is made, for TakeMade: a checkpoint's journal. Called before the
+  // first row, it copies the header too, but not what was made before.
+  void KeepCopies();
+  // What was made since the last call (or since KeepCopies), which it forgets.
+  std::string TakeMade();
+  // The bytes made so far, header included, and their SHA-256.
+  std::int64_t SizeMade() const { return sizeMade_; }
+  std::string Sha256Hex() const { return hash_.Hex(); }
 
   // Writes what is left and puts the file in place; throws the first failure, the FileError
   // as it came.
   void Commit();
 
  private:
+  void Made(std::size_t from);
   void Flush();
 
   OutputFile file_;
   int movingCount_;
   std::string pending_;
   std::exception_ptr failure_;
+  Sha256Stream hash_;
+  std::int64_t sizeMade_ = 0;
+  bool keepCopies_ = false;
+  std::string copies_;
+  std::size_t before_ = 0;  // the bytes of madeBefore
+  bool rowsMade_ = false;
 };
 
 // One number as the trace writes it.

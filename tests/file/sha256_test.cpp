@@ -1,5 +1,6 @@
 // SHA-256 against the digests of the standard's examples and of Python's hashlib, at the
-// lengths where the padding takes one block or two.
+// lengths where the padding takes one block or two; the same digests from bytes given in
+// pieces.
 
 #include "file/sha256.h"
 
@@ -48,6 +49,37 @@ TEST(Sha256, GivesTheDigestsOfTheStandardsExamples) {
        "f88436cba79dda1b2a14526ccd64207bf698cf138134060060314a64044525ea"},
   };
   for (const Case& c : cases) EXPECT_EQ(HexOf(c.message), c.digest) << c.name;
+}
+
+// The 896-bit example and 1000 x, cut at every place into two pieces and into pieces of
+// every size from 1 to 130 bytes, give their one-piece digests; a digest taken on the way
+// does not change the end.
+TEST(Sha256, BytesInPiecesGiveTheDigestOfTheWhole) {
+  const std::string messages[] = {
+      "abcdefghbcdefghicdefghijdefghijkefghijklfghijklmghijklmnhijklmnoijklmnopjklmnopqklmnopqrlm"
+      "nopqrsmnopqrstnopqrstu",
+      std::string(1000, 'x')};
+  // The standard's, and Python's hashlib.sha256(b"x" * 1000).
+  const std::string digests[] = {"cf5b16a778af8380036ce59e7b0492370b249b11e8f07a51afac45037afee9d1",
+                                 "44f8354494a5ba03ba1792a8d3e9c534c47a9181980fde7a3f44b06ef2ae7c7f"};
+  for (int m = 0; m < 2; ++m) {
+    const std::string& message = messages[m];
+    const std::string& expected = digests[m];
+    for (std::size_t cut = 0; cut <= message.size(); ++cut) {
+      Sha256Stream stream;
+      stream.Add(std::string_view(message).substr(0, cut));
+      const std::string between = stream.Hex();
+      stream.Add(std::string_view(message).substr(cut));
+      ASSERT_EQ(stream.Hex(), expected) << "cut at " << cut;
+      ASSERT_EQ(between, HexOf(message.substr(0, cut))) << "cut at " << cut;
+    }
+    for (std::size_t piece = 1; piece <= 130; ++piece) {
+      Sha256Stream stream;
+      for (std::size_t at = 0; at < message.size(); at += piece)
+        stream.Add(std::string_view(message).substr(at, piece));
+      ASSERT_EQ(stream.Hex(), expected) << "pieces of " << piece;
+    }
+  }
 }
 
 }  // namespace

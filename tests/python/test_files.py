@@ -1,4 +1,5 @@
-"""Taon files from Python on every kind of path: what save writes there, what open refuses.
+"""Taon files from Python on every kind of path: what save writes there and beside it (the
+sidecar NAME.provenance.json, for every file but a stream), what open refuses.
 
 Each save and open runs in a python of its own in the folder of the path, so that one that
 hangs fails its test after a timeout instead of stopping the run, and so that the cases of a
@@ -6,6 +7,7 @@ read-only folder run as the user nobody when the tests run as root, whom permiss
 stop.
 """
 
+import hashlib
 import json
 import os
 import pickle
@@ -74,7 +76,9 @@ def in_child(call: str, folder: Path, name: str, as_nobody: bool = False):
     if outcome is None:
         return None
     text, filename, is_os_error = outcome
-    assert (filename, is_os_error) == (name, True)
+    # The error names the file it is of: the record's, or its sidecar's.
+    assert filename in (name, name + ".provenance.json") and is_os_error, outcome
+    assert text.startswith(filename), outcome
     return text
 
 
@@ -124,6 +128,14 @@ def old_file(mode):
     def make(folder):
         (folder / "x.tess").write_bytes(b"old content")
         (folder / "x.tess").chmod(mode)
+    return make
+
+
+def old_file_and_sidecar(mode):
+    def make(folder):
+        old_file(mode)(folder)
+        (folder / SIDECAR).write_bytes(b"old sidecar")
+        (folder / SIDECAR).chmod(mode)
     return make
 
 
@@ -188,34 +200,61 @@ def read_all(fd: int) -> bytes:
     return data
 
 
+SIDECAR = "x.tess.provenance.json"
+
+
+def sha256(data: bytes) -> str:
+    return hashlib.sha256(data).hexdigest()
+
+
+def check_sidecar(path: Path, name: str, record: bytes) -> None:
+    """The sidecar of a save of the Rocket's preset: the output it names and its hashes, by
+    hashlib, and the start a replay needs."""
+    sidecar = json.loads(path.read_bytes())
+    assert sidecar["output"] == {"kind": "tess", "file": name, "sha256": sha256(record)}
+    assert sidecar["final_sha256"] == sha256(record)
+    assert (sidecar["format"], sidecar["format_version"], sidecar["program"]) == (
+        "tessaline-provenance", 1, "tessaline-python")
+    assert sidecar["call"] == f"tessaline.State.preset('Rocket').save({name!r})"
+    assert (sidecar["steps"], sidecar["structure"]) == (0, "Rocket")
+    assert bytes.fromhex(sidecar["start_record"]) == record
+
+
 # id, what stands at the path, the path, what FileError says (None: saved), the file written
-# (None: none), its mode (None: the mode it had), whether the folder is read-only.
+# (None: none), its mode (None: the mode it had), whether the folder is read-only, whether
+# the sidecar x.tess.provenance.json is written.
 SAVE_CASES = [
-    ("regular file", old_file(0o640), "x.tess", None, "x.tess", None, False),
-    ("missing file", nothing, "x.tess", None, "x.tess", NEW_FILE_MODE, False),
-    ("symlink to a file", link_to_file, "x.tess", None, "file.tess", None, False),
-    ("dangling symlink", dangling_link, "x.tess", None, "made.tess", NEW_FILE_MODE, False),
-    ("device like /dev/null", device(1, 3), "x.tess", None, None, None, False),
-    ("device like /dev/full", device(1, 7), "x.tess", "x.tess: Disk full", None, None, False),
-    ("FIFO with a reader", fifo_read, "x.tess", None, None, None, False),
-    ("FIFO with no reader", fifo, "x.tess", "x.tess has no reader", None, None, False),
-    ("folder", subfolder, "x.tess", "x.tess is a folder", None, None, False),
-    ("name of a folder", nothing, "x.tess/", "x.tess/ is a folder", None, None, False),
-    ("symlink loop", link_loop, "x.tess", "x.tess is a loop of symbolic links", None, None, False),
-    ("socket", unix_socket, "x.tess", "x.tess is not a file", None, None, False),
+    ("regular file", old_file(0o640), "x.tess", None, "x.tess", None, False, True),
+    ("missing file", nothing, "x.tess", None, "x.tess", NEW_FILE_MODE, False, True),
+    ("symlink to a file", link_to_file, "x.tess", None, "file.tess", None, False, True),
+    ("dangling symlink", dangling_link, "x.tess", None, "made.tess", NEW_FILE_MODE, False, True),
+    ("device like /dev/null", device(1, 3), "x.tess", None, None, None, False, False),
+    ("device like /dev/full", device(1, 7), "x.tess", "x.tess: Disk full", None, None, False, False),
+    ("FIFO with a reader", fifo_read, "x.tess", None, None, None, False, False),
+    ("FIFO with no reader", fifo, "x.tess", "x.tess has no reader", None, None, False, False),
+    ("folder", subfolder, "x.tess", "x.tess is a folder", None, None, False, False),
+    ("name of a folder", nothing, "x.tess/", "x.tess/ is a folder", None, None, False, False),
+    ("symlink loop", link_loop, "x.tess", "x.tess is a loop of symbolic links", None, None, False,
+     False),
+    ("socket", unix_socket, "x.tess", "x.tess is not a file", None, None, False, False),
     ("name under a file", file_named("file.tess", b"old"), "file.tess/x.tess",
-     "file.tess/x.tess: a name on its way is not a folder", None, None, False),
-    ("missing folder", nothing, "none/x.tess", "none/x.tess: File not found", None, None, False),
-    ("writable file in a read-only folder", old_file(0o666), "x.tess", None, "x.tess", None, True),
+     "file.tess/x.tess: a name on its way is not a folder", None, None, False, False),
+    ("missing folder", nothing, "none/x.tess", "none/x.tess: File not found", None, None, False,
+     False),
+    ("writable file and sidecar in a read-only folder", old_file_and_sidecar(0o666), "x.tess", None,
+     "x.tess", None, True, True),
+    # The sidecar is opened before the record is written: nothing is written.
+    ("writable file without its sidecar in a read-only folder", old_file(0o666), "x.tess",
+     "x.tess.provenance.json: File access denied", None, None, True, False),
     ("read-only file in a read-only folder", old_file(0o444), "x.tess", "x.tess: File access denied",
-     None, None, True),
+     None, None, True, False),
 ]
 
 
-@pytest.mark.parametrize("made, name, failure, written, mode, locked", [c[1:] for c in SAVE_CASES],
-                         ids=[c[0] for c in SAVE_CASES])
+@pytest.mark.parametrize("made, name, failure, written, mode, locked, sidecar",
+                         [c[1:] for c in SAVE_CASES], ids=[c[0] for c in SAVE_CASES])
 def test_save_writes_what_the_path_takes_and_changes_nothing_else(folder, record, made, name, failure,
-                                                                  written, mode, locked):
+                                                                  written, mode, locked, sidecar):
     reader = made(folder)
     if locked:
         folder.chmod(0o555)
@@ -227,6 +266,10 @@ def test_save_writes_what_the_path_takes_and_changes_nothing_else(folder, record
     if written is not None:
         kept = before.get(written, {}).get("mode")
         expected[written] = {"kind": stat.S_IFREG, "mode": kept if mode is None else mode, "content": record}
+    if sidecar:
+        check_sidecar(folder / SIDECAR, name, record)
+        kept = before.get(SIDECAR, {}).get("mode", NEW_FILE_MODE)
+        expected[SIDECAR] = {"kind": stat.S_IFREG, "mode": kept, "content": (folder / SIDECAR).read_bytes()}
     assert listing(folder) == expected
 
 
@@ -278,7 +321,10 @@ def test_a_name_that_is_not_utf8_is_saved_and_named_as_python_spells_it(folder):
     name = folder / os.fsdecode(b"\xff.tess")
     state = tessaline.State.preset("Rocket")
     state.save(name)
-    assert os.listdir(os.fsencode(folder)) == [b"\xff.tess"]
+    assert sorted(os.listdir(os.fsencode(folder))) == [b"\xff.tess", b"\xff.tess.provenance.json"]
+    # The byte that is not UTF-8 comes back from the sidecar's JSON as Python spells it.
+    sidecar = json.loads((folder / os.fsdecode(b"\xff.tess.provenance.json")).read_text())
+    assert os.fsencode(sidecar["output"]["file"]) == os.fsencode(name)
     missing = folder / os.fsdecode(b"\xfe.tess")
     with pytest.raises(tessaline.FileError) as caught:
         tessaline.State.open(missing)
@@ -307,7 +353,9 @@ def test_ctrl_c_during_saves_leaves_the_last_whole_file_and_no_other(folder, rec
     finally:
         saver.kill()
     assert "KeyboardInterrupt" in errors
-    assert os.listdir(folder) == ["x.tess"]
-    # Whole: it opens, and holds a record's bytes and no more.
+    assert sorted(os.listdir(folder)) == ["x.tess", SIDECAR]
+    # Whole: it opens, and holds a record's bytes and no more; its sidecar is the one of it.
     tessaline.State.open(folder / "x.tess")
-    assert len((folder / "x.tess").read_bytes()) == len(record)
+    saved = (folder / "x.tess").read_bytes()
+    assert len(saved) == len(record)
+    assert json.loads((folder / SIDECAR).read_bytes())["output"]["sha256"] == sha256(saved)

@@ -261,6 +261,31 @@ TEST(BatchRun, HashAndSummaryNameTheRecordReached) {
   EXPECT_EQ(hash.size(), 64u);
 }
 
+// --verify and a checkpoint's identity rebuild a run's start from its 576-byte record: the
+// record must give the very state that the run started from, every copy of every number.
+TEST(BatchRun, TheStartRecordRebuildsTheStartStateBitForBit) {
+  ScratchFolder folder;
+  TaonState fromFile;
+  LoadPresetIntoState(*PresetFor(Structure::BaronMandHorse), fromFile);
+  fromFile.A[2] = 1.0L / 3;  // A passes through its text when the file is opened
+  WriteTaonFile(folder.Path("start.tess"), RecordOfState(fromFile));
+  std::vector<std::vector<std::string>> starts = {
+      {"--steps", "0"},  // the start-up state
+      {"--file", folder.Path("start.tess")},
+      {"--preset", "Rocket", "--set", "X1=0.25", "--set", "SpeedY2=-1.5", "--set",
+       "A3=1234.56789012345678", "--set", "Different=0.001"},
+  };
+  for (const std::string_view name : {"Rocket", "Sling2", "BaronM", "NoSwifter"})
+    starts.push_back({"--preset", std::string(name)});
+  for (const std::vector<std::string>& start : starts) {
+    SCOPED_TRACE(::testing::PrintToString(start));
+    const TaonState state = StartState(Parsed(start), '.');
+    TaonState rebuilt;
+    LoadRecordIntoState(RecordOfState(state), rebuilt);
+    EXPECT_EQ(StateBytes(rebuilt), StateBytes(state));
+  }
+}
+
 // Floating-point settings that the arithmetic cannot rely on stop the run before it starts:
 // the message, its own exit status, no step and no output.
 TEST(BatchRun, ChangedFloatingPointSettingsRunNothing) {
@@ -314,7 +339,8 @@ TEST(BatchRun, AStopSignalEndsTheRunWithNothingWritten) {
     EXPECT_EQ(result.stepsDone, c.steps);
     EXPECT_EQ(err.str(), c.message);
     EXPECT_EQ(out.str().empty(), c.signal != 0);
-    EXPECT_EQ(folder.Names().size(), c.signal != 0 ? 0u : 3u);
+    // Each of the three outputs with its sidecar.
+    EXPECT_EQ(folder.Names().size(), c.signal != 0 ? 0u : 6u);
   }
 }
 

@@ -157,12 +157,16 @@ bool Eventually(const std::function<bool()>& ready) {
   return true;
 }
 
-// The temporary file that an output to `name` in `folder` is being written to, or "".
+// The temporary file that an output to `name` in `folder` is being written to, or "":
+// ".NAME.PID-N.tmp", not the one of NAME.provenance.json.
 std::string TemporaryOf(const std::string& folder, const std::string& name) {
   std::error_code ignored;
+  const std::string lead = "." + name + ".";
   for (const auto& entry : fs::directory_iterator(folder, ignored)) {
     const std::string file = entry.path().filename().string();
-    if (file.starts_with("." + name + ".") && file.ends_with(".tmp")) return entry.path();
+    if (!file.starts_with(lead) || !file.ends_with(".tmp")) continue;
+    const std::string number = file.substr(lead.size(), file.size() - lead.size() - 4);
+    if (number.find_first_not_of("0123456789-") == std::string::npos) return entry.path();
   }
   return "";
 }
@@ -195,7 +199,7 @@ struct Target {
   // refuses (a device, without root).
   std::function<bool(const std::string& folder)> make;
   Outcome outcome;
-  const char* written;  // Written: the file that gets the bytes
+  const char* written;  // Written: the file that gets the bytes; its sidecar is beside the path
   const char* message;  // Refused: what follows "OPTION PATH"
   bool locked;          // the folder may not be written by the program's user
   bool fifo;            // Streamed into a FIFO, which the test reads
@@ -260,7 +264,8 @@ TEST(RunFiles, EveryKindOfOutputTargetIsWrittenOrRefusedWithNothingElseChanged) 
           std::printf("skipped %s onto a %s: %s\n", option.name, target.name, noUser.c_str());
           continue;
         }
-        locked.emplace(scratch, user, std::vector<std::string>{"target", "beside"});
+        locked.emplace(scratch, user,
+                       std::vector<std::string>{"target", "beside", "target.provenance.json"});
         folder = locked->path();
       } else {
         fs::create_directory(folder);
@@ -305,6 +310,16 @@ TEST(RunFiles, EveryKindOfOutputTargetIsWrittenOrRefusedWithNothingElseChanged) 
         expected[target.written] =
             replaced ? RegularFile(written.st_uid, written.st_mode, bytes)
                      : RegularFile(::geteuid(), newFile, bytes);
+        // Beside the path as given, the link's place for a link; never beside a stream.
+        const std::string sidecar = path + ".provenance.json";
+        const JsonValue provenance = testing::SidecarOf(path);
+        EXPECT_EQ(testing::MemberText(provenance, {"output", "file"}), path);
+        EXPECT_EQ(testing::MemberText(provenance, {"output", "sha256"}),
+                  testing::Sha256Sum(folder + "/" + target.written));
+        struct stat status {};
+        ASSERT_EQ(::stat(sidecar.c_str(), &status), 0);
+        expected["target.provenance.json"] =
+            RegularFile(status.st_uid, target.locked ? status.st_mode : newFile, ContentOf(sidecar));
       }
       if (target.fifo) {
         ::close(writeEnd);
@@ -366,18 +381,22 @@ TEST(RunFiles, AFileInAReadOnlyFolderKeepsItsContentWhenTheRunEndsBeforeItsWrite
   };
   const Case cases[] = {
       {"a picture that cannot be written",
-       {"--steps", "20", "--out", "@/locked/x.tess", "--png", "@/free/none/p.png"},
+       {"--steps", "20", "--trace", "@/locked/t.csv", "--every", "5", "--png", "@/free/none/p.png"},
        0, "", 3, "--png @/free/none/p.png: File not found\n"},
+      // The sidecar is opened with its output, before the run.
+      {"a sidecar that cannot be made",
+       {"--steps", "20", "--trace", "@/locked/t.csv", "--every", "5", "--out", "@/locked/x.tess"},
+       0, "", 3, "--out @/locked/x.tess.provenance.json: File access denied\n"},
       {"one file given twice",
        {"--out", "@/locked/x.tess", "--trace", "@/locked/./x.tess", "--every", "1"},
        0, "", 2,
        "--out and --trace are one file, @/locked/./x.tess: give each its own place\n"},
       // The trace's rows are few enough to wait for the end, so nothing is written in place.
-      {"SIGTERM", {"--steps", kEndless, "--out", "@/locked/x.tess", "--trace", "@/locked/t.csv",
-        "--every", kEndless, "--png", "@/free/p.png"},
+      {"SIGTERM", {"--steps", kEndless, "--trace", "@/locked/t.csv", "--every", kEndless,
+        "--png", "@/free/p.png"},
        SIGTERM, "SIGTERM", 128 + SIGTERM, ""},
-      {"SIGINT", {"--steps", kEndless, "--out", "@/locked/x.tess", "--trace", "@/locked/t.csv",
-        "--every", kEndless, "--png", "@/free/p.png"},
+      {"SIGINT", {"--steps", kEndless, "--trace", "@/locked/t.csv", "--every", kEndless,
+        "--png", "@/free/p.png"},
        SIGINT, "SIGINT", 128 + SIGINT, ""},
   };
   std::string noUser;
@@ -387,7 +406,8 @@ TEST(RunFiles, AFileInAReadOnlyFolderKeepsItsContentWhenTheRunEndsBeforeItsWrite
     SCOPED_TRACE(c.name);
     ScratchFolder scratch;
     const std::string root = scratch.Path("").substr(0, scratch.Path("").size() - 1);
-    const LockedFolder locked(scratch, user, {"x.tess", "t.csv"});
+    // x.tess has no sidecar, so that one cannot be made for it.
+    const LockedFolder locked(scratch, user, {"x.tess", "t.csv", "t.csv.provenance.json"});
     // The folder the program's user may write, where the picture's temporary file shows
     // that the run has started.
     const std::string free = scratch.Path("free");
@@ -506,6 +526,16 @@ TEST(RunFiles, TwoOutputsOnOneFileAreRefusedHoweverItIsSpelt) {
        "--trace and --png are one file, @/t.csv"},
       {"two hard links", {"--out", "@/a.tess", "--png", "@/b.tess"},
        "--out and --png are one file, @/b.tess"},
+      {"an output on the sidecar of another",
+       {"--out", "@/x.tess", "--trace", "@/x.tess.provenance.json", "--every", "1"},
+       "the sidecar of --out and --trace are one file, @/x.tess.provenance.json"},
+      {"the checkpoint on an output",
+       {"--png", "@/x.png", "--checkpoint", "@/./x.png", "--checkpoint-every", "2"},
+       "--png and --checkpoint are one file, @/./x.png"},
+      {"the checkpoint's journal on an output",
+       {"--out", "@/ck.trace", "--trace", "@/t2.csv", "--every", "1", "--checkpoint", "@/ck",
+        "--checkpoint-every", "2"},
+       "--out and the journal of --checkpoint are one file, @/ck.trace"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -61,6 +61,13 @@ TEST(RunProgram, BadArgumentsGetOneLineNamingTheArgumentAndItsValues) {
       {{"--preset", "Rocket", "--file", folder.Path("a.tess")}, {"--preset", "--file"}},
       {{"--out", ""}, {"--out", "''"}},
       {{"--file", ""}, {"--file", "''"}},
+      {{"--checkpoint", folder.Path("ck")}, {"--checkpoint", "--checkpoint-every"}},
+      {{"--checkpoint-every", "10"}, {"--checkpoint-every", "--checkpoint"}},
+      {{"--checkpoint", folder.Path("ck"), "--checkpoint-every", "0"},
+       {"--checkpoint-every", "1 to 9223372036854775807"}},
+      {{"--resume"}, {"--resume", "--checkpoint"}},
+      {{"--verify", ""}, {"--verify", "''"}},
+      {{"--verify", folder.Path("x.provenance.json"), "--steps", "5"}, {"--verify", "--steps"}},
       {{"--bogus"}, {"--bogus"}},
   };
   for (const Case& c : cases) {
@@ -120,7 +127,8 @@ TEST(RunProgram, HelpListsTheOptions) {
   EXPECT_EQ(result.err, "");
   for (const char* option :
        {"--preset", "--file", "--structure", "--form", "--brake", "--steps", "--out", "--show",
-        "--trace", "--every", "--png", "--scale", "--quiet"}) {
+        "--trace", "--every", "--png", "--scale", "--quiet", "--checkpoint", "--checkpoint-every",
+        "--resume", "--verify", "provenance.json"}) {
     EXPECT_NE(result.out.find(option), std::string::npos) << option;
   }
 }
@@ -149,7 +157,10 @@ TEST(RunProgram, ContinuingFromTheOutputEqualsOneLongRun) {
   EXPECT_EQ(continued, ContentOf(folder.Path("whole.tess")));
   EXPECT_NE(continued, ContentOf(folder.Path("half.tess")));
   EXPECT_EQ(ContentOf(folder.Path("in-place.tess")), continued);
-  EXPECT_EQ(folder.Names(), (Names{"continued.tess", "half.tess", "in-place.tess", "whole.tess"}));
+  EXPECT_EQ(folder.Names(),
+            (Names{"continued.tess", "continued.tess.provenance.json", "half.tess",
+                   "half.tess.provenance.json", "in-place.tess", "in-place.tess.provenance.json",
+                   "whole.tess", "whole.tess.provenance.json"}));
 }
 
 // ---- --show in the locale's notation ----
@@ -328,12 +339,13 @@ TEST(RunProgram, FailuresReportTheirMessageAndLeaveNothingHalfWritten) {
         "--every", "1", "--png", "@/p.png"},
        1,
        "error at step 1: Floating point division by zero\n",
-       {"out.tess", "p.png", "t.csv", "zero.tess"}},
+       {"out.tess", "out.tess.provenance.json", "p.png", "p.png.provenance.json", "t.csv",
+        "t.csv.provenance.json", "zero.tess"}},
       {"plot error",
        {"--file", "@/far.tess", "--steps", "5", "--png", "@/p.png", "--out", "@/out.tess"},
        1,
        "error in the plot at step 0: Invalid floating point operation\n",
-       {"far.tess", "out.tess", "p.png"}},
+       {"far.tess", "out.tess", "out.tess.provenance.json", "p.png", "p.png.provenance.json"}},
   };
   const auto expand = [](std::string text, const std::string& folder) {
     for (std::size_t at; (at = text.find('@')) != std::string::npos;) text.replace(at, 1, folder);

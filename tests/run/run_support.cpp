@@ -53,6 +53,42 @@ void MakeFile(const std::string& path, const std::string& content) {
   if (!out.good()) throw std::runtime_error("cannot write " + path);
 }
 
+std::string Sha256Sum(const std::string& path) {
+  // The path is handed over as an argument, never through a shell.
+  int out[2];
+  if (::pipe2(out, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::dup2(out[1], STDOUT_FILENO);
+    ::execlp("sha256sum", "sha256sum", "--", path.c_str(), static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  ::close(out[1]);
+  std::string text;
+  char buffer[256];
+  for (ssize_t n; (n = ::read(out[0], buffer, sizeof buffer)) > 0;) text.append(buffer, static_cast<std::size_t>(n));
+  ::close(out[0]);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) throw std::runtime_error("sha256sum " + path + " failed");
+  return text.substr(0, text.find(' '));
+}
+
+JsonValue SidecarOf(const std::string& output) {
+  const std::string path = output + ".provenance.json";
+  if (!fs::exists(path)) throw std::runtime_error("no sidecar " + path);
+  return ReadJson(ContentOf(path));
+}
+
+std::string MemberText(const JsonValue& value, const std::vector<std::string>& names) {
+  const JsonValue* at = &value;
+  for (const std::string& name : names) {
+    at = at->Member(name);
+    if (at == nullptr) return "(none)";
+  }
+  return at->text;
+}
+
 namespace {
 
 void Check(bool ok, const char* what) {
@@ -164,6 +200,18 @@ StartedProgram::~StartedProgram() {
 }
 
 void StartedProgram::Signal(int signal) const { Check(::kill(pid_, signal) == 0, "kill"); }
+
+bool StartedProgram::WaitUntilStopped(std::chrono::milliseconds limit) {
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  while (std::chrono::steady_clock::now() < deadline) {
+    siginfo_t info{};
+    Check(::waitid(P_PID, static_cast<id_t>(pid_), &info, WSTOPPED | WEXITED | WNOWAIT | WNOHANG) == 0,
+          "waitid");
+    if (info.si_pid == pid_) return info.si_code == CLD_STOPPED;
+    ::usleep(2000);
+  }
+  return false;
+}
 
 ProgramResult StartedProgram::Finish(std::optional<std::chrono::milliseconds> limit) {
   using Clock = std::chrono::steady_clock;

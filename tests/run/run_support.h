@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "file/json_text.h"
 #include "file/taon_record.h"
 
 namespace tessaline::testing {
@@ -33,6 +34,14 @@ class ScratchFolder {
 
 std::string ContentOf(const std::string& path);
 void MakeFile(const std::string& path, const std::string& content);
+
+// The SHA-256 of a file's bytes as sha256sum(1), run for real, gives it.
+std::string Sha256Sum(const std::string& path);
+// The sidecar beside an output, PATH.provenance.json, read as JSON; it must be there.
+JsonValue SidecarOf(const std::string& output);
+// A member of a JSON object by its path of names ("output", "sha256"), as text: a string's
+// bytes or a number's digits; "(none)" when it is not there.
+std::string MemberText(const JsonValue& value, const std::vector<std::string>& names);
 
 // What a finished program left: its exit status and everything it wrote.
 struct ProgramResult {
@@ -64,6 +73,9 @@ class StartedProgram {
 
   pid_t pid() const { return pid_; }
   void Signal(int signal) const;
+  // Waits up to `limit` for the program to stop (SIGSTOP); false when it ended or did not
+  // stop by then. It stays waitable, for Finish.
+  bool WaitUntilStopped(std::chrono::milliseconds limit);
   // Reads what it writes until it ends, and waits for it; one still running after `limit`
   // is killed with SIGKILL and says so in killedForTime.
   ProgramResult Finish(std::optional<std::chrono::milliseconds> limit = std::nullopt);

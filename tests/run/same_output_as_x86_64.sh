@@ -2,7 +2,10 @@
 # The tessaline-run of another machine gives, byte for byte, what the x86-64 one gives: the
 # taon files, tables, traces, pictures, messages and exit statuses of a handful of runs (the
 # presets, a file continued under the hand-brake, the law's forms under TableOfData, a step
-# that fails, the comma locale, bad arguments).
+# that fails, the comma locale, bad arguments). Their sidecars agree but for what is the
+# machine's (the command line with its program's path, the number type, the processor and
+# system), and the other machine's --verify replays every sidecar of the x86-64 runs to the
+# same bits.
 # Usage: same_output_as_x86_64.sh LOCPATH X86_64_RUN RUN...
 #   LOCPATH     the folder of the tests' comma locale de_DE.UTF-8
 #   X86_64_RUN  the x86-64 tessaline-run
@@ -70,5 +73,17 @@ for expected in "rotor 0" "failing-step 1" "missing-file 3" "bad-brake 2" "comma
 done
 grep -q , "$folder/x86-64/comma.out" || { echo "the comma locale was not used" >&2; exit 1; }
 
-diff -r "$folder/x86-64" "$folder/other"
-echo "the same $(find "$folder/x86-64" -type f | wc -l) files from both"
+diff -r --exclude='*.provenance.json' "$folder/x86-64" "$folder/other"
+machines='^  "(command_line|number_type)": |^    "(processor|operating_system)": '
+sidecars=0
+for sidecar in "$folder"/x86-64/*.provenance.json; do
+  name=$(basename "$sidecar")
+  diff <(grep -vE "$machines" "$sidecar") <(grep -vE "$machines" "$folder/other/$name")
+  said=$(cd "$folder/x86-64" && "${other[@]}" --verify "$name" --quiet) ||
+    { echo "--verify $name on the other machine: $said"; exit 1; }
+  [ "$said" = "same bits" ] || { echo "--verify $name on the other machine: $said"; exit 1; }
+  sidecars=$((sidecars + 1))
+done
+[ "$sidecars" -gt 0 ] || { echo "the x86-64 runs left no sidecar"; exit 1; }
+echo "the same $(find "$folder/x86-64" -type f | wc -l) files from both, and $sidecars sidecars" \
+  "of x86-64 replayed to the same bits"
