@@ -20,6 +20,7 @@ packages=(
   qt6-base-dev qt6-qpa-plugins libgl-dev
   libgtest-dev libgmock-dev libbenchmark-dev libcli11-dev libmpfr-dev
   libpng-dev libfreetype-dev
+  libavcodec-dev libavformat-dev libswscale-dev libavutil-dev ffmpeg
   fonts-liberation2 locales
   xvfb xdotool x11-apps x11-utils openbox imagemagick
   desktop-file-utils appstream libxml2-utils shared-mime-info man-db groff-base

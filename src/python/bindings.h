@@ -12,6 +12,7 @@ void BindErrors(py::module_& module);      // _stop_message, the texts of the ex
 void BindNames(py::module_& module);       // STRUCTURES, PRESETS and FORMS
 void BindState(py::module_& module);       // the class State
 void BindPicture(py::module_& module);     // picture
+void BindMovie(py::module_& module);       // movie, animation and the class Animation
 void BindNumberText(py::module_& module);  // number_to_text and text_to_number
 
 }  // namespace tessaline::python

@@ -98,5 +98,6 @@ PYBIND11_MODULE(_tessaline, module) {
   BindNames(module);
   BindState(module);
   BindPicture(module);
+  BindMovie(module);
   BindNumberText(module);
 }

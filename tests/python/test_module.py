@@ -114,8 +114,8 @@ def test_the_signatures_of_a_state_are_the_stubs_names_kinds_and_defaults():
 
 def test_the_signatures_of_the_functions_are_the_stubs():
     functions = [n for n in stub_tree().body if isinstance(n, ast.FunctionDef)]
-    assert {n.name for n in functions} == {"picture", "number_to_text", "text_to_number",
-                                           "_stop_message"}
+    assert {n.name for n in functions} == {"picture", "movie", "animation", "number_to_text",
+                                           "text_to_number", "_stop_message"}
     for node in functions:
         assert inspect.signature(getattr(_tessaline, node.name)) == stub_signature(node, False)
         if not node.name.startswith("_"):

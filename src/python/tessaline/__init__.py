@@ -17,6 +17,8 @@ StepError   a floating-point error stopped a step (an ArithmeticError).
 PlotError   the plot of a picture failed, no step (a StepError).
 FileError   a taon file could not be read or written (an OSError).
 picture     the field after a run, as the window and tessaline-run --png draw it.
+movie       the field of a run as a movie file: .mp4, .webm or .gif.
+animation   the same as a GIF that a Jupyter notebook plays (an Animation).
 number_to_text, text_to_number
             the text form of numbers in the parameter table.
 STRUCTURES, PRESETS, FORMS
@@ -58,8 +60,10 @@ _check_numpy()
 from . import _tessaline  # noqa: E402
 from ._errors import FileError, PlotError, StepError
 from ._tessaline import FORMS, PRESETS, STRUCTURES, State
+from ._tessaline import Animation
 
 __all__ = [
+    "Animation",
     "FORMS",
     "FileError",
     "PRESETS",
@@ -67,6 +71,8 @@ __all__ = [
     "STRUCTURES",
     "State",
     "StepError",
+    "animation",
+    "movie",
     "number_to_text",
     "picture",
     "text_to_number",
@@ -89,10 +95,12 @@ def _as_function(builtin: _Function) -> _Function:
 
 
 picture = _as_function(_tessaline.picture)
+movie = _as_function(_tessaline.movie)
+animation = _as_function(_tessaline.animation)
 number_to_text = _as_function(_tessaline.number_to_text)
 text_to_number = _as_function(_tessaline.text_to_number)
 
 # Users, help() and pickle know these by the package's name, not by the file that defines them.
-for _public in (State, StepError, PlotError, FileError):
+for _public in (State, StepError, PlotError, FileError, Animation):
     _public.__module__ = __name__
 del _public, _Function, _as_function, _check_numpy, functools, typing

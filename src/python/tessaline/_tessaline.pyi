@@ -138,6 +138,37 @@ def picture(
     form: _FormName | None = None,
     brake: _BrakeLevel | None = None,
 ) -> npt.NDArray[np.uint8]: ...
+def movie(
+    state: State,
+    steps: int,
+    path: _Path,
+    *,
+    frames: int = 100,
+    scale: _ScaleButton = 1,
+    structure: _StructureName | None = None,
+    form: _FormName | None = None,
+    brake: _BrakeLevel | None = None,
+) -> None: ...
+@final
+class Animation:
+    """The field of a run as an animated GIF, which a notebook plays."""
+
+    @property
+    def gif(self) -> bytes: ...
+    @property
+    def frames(self) -> int: ...
+    def _repr_html_(self) -> str: ...
+
+def animation(
+    state: State,
+    steps: int,
+    *,
+    frames: int = 100,
+    scale: _ScaleButton = 1,
+    structure: _StructureName | None = None,
+    form: _FormName | None = None,
+    brake: _BrakeLevel | None = None,
+) -> Animation: ...
 def number_to_text(value: _Number, separator: Literal[".", ","] = ".") -> str: ...
 def text_to_number(text: str, separator: Literal[".", ","] = ".") -> np.longdouble: ...
 
