@@ -33,11 +33,12 @@ std::string MovieRecorder::End(std::int64_t stepsDone, const FieldBuffer& field)
   return encoder_.Finish();
 }
 
-void MovieRecorder::Commit(std::int64_t stepsDone, const FieldBuffer& field) {
+std::string MovieRecorder::Commit(std::int64_t stepsDone, const FieldBuffer& field) {
   if (!output_) throw TessalineError("a movie held in memory has no file to commit");
-  const std::string bytes = End(stepsDone, field);
+  std::string bytes = End(stepsDone, field);
   output_->Write(bytes);
   output_->Commit();
+  return bytes;
 }
 
 }  // namespace tessaline

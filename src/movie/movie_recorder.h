@@ -57,9 +57,9 @@ class MovieRecorder {
   // frame unless it has been taken already (a run stopped early ends on the field it
   // reached), and gives the file's bytes.
   std::string End(std::int64_t stepsDone, const FieldBuffer& field);
-  // End, then writes the bytes through the OutputFile and puts the file in place. A failure
-  // leaves what was at the path as it was. Only for a movie file.
-  void Commit(std::int64_t stepsDone, const FieldBuffer& field);
+  // End, then writes the bytes through the OutputFile and puts the file in place, and gives
+  // them. A failure leaves what was at the path as it was. Only for a movie file.
+  std::string Commit(std::int64_t stepsDone, const FieldBuffer& field);
 
   MovieKind kind() const { return kind_; }
   std::int64_t frameCount() const { return encoder_.frameCount(); }

@@ -148,6 +148,7 @@ std::optional<std::string> RecordStart(TaonState& state, const StepRecorders& re
   } catch (const TessalineError& error) {
     return StopMessage(StopPlace::StartPlot, 0, error.what());
   }
+  if (recorders.movie) recorders.movie->Look(0, recorders.picture->buffer());
   return std::nullopt;
 }
 
@@ -160,6 +161,7 @@ std::optional<std::string> RecordStep(TaonState& state, std::int64_t done,
   } catch (const TessalineError& error) {
     return StopMessage(StopPlace::PlotAfterStep, done, error.what());
   }
+  if (recorders.movie) recorders.movie->Look(done, recorders.picture->buffer());
   return std::nullopt;
 }
 
@@ -209,7 +211,8 @@ BatchResult RunBatch(const RunOptions& options, const RunStreams& streams) {
   provenance.step = options.step;
   provenance.steps = options.steps;
   if (options.trace) provenance.every = options.every;
-  if (options.png) provenance.scale = options.scale;
+  if (options.DrawsField()) provenance.scale = options.scale;
+  if (options.movie) provenance.frames = options.frames;
   provenance.start = RecordOfState(state);
 
   const TestStop stop(streams.testStop);
@@ -264,7 +267,8 @@ BatchResult RunBatch(const RunOptions& options, const RunStreams& streams) {
   std::optional<OutputFile> outFile;
   std::optional<TraceWriter> trace;
   std::optional<OutputFile> pngFile;
-  std::optional<Sidecar> outSidecar, traceSidecar, pngSidecar;
+  std::optional<MovieRecorder> movie;
+  std::optional<Sidecar> outSidecar, traceSidecar, pngSidecar, movieSidecar;
   const int moving = RuleOf(options.step.structure).movingCount;
   // Each output is opened with its sidecar, so that either one that cannot be written is
   // found before the run.
@@ -287,6 +291,11 @@ BatchResult RunBatch(const RunOptions& options, const RunStreams& streams) {
                        traceSidecar) ||
       !openWithSidecar("--png", options.png, [&](const std::string& path) { pngFile.emplace(path); },
                        pngSidecar) ||
+      !openWithSidecar("--movie", options.movie,
+                       [&](const std::string& path) {
+                         movie.emplace(path, options.steps, options.frames);
+                       },
+                       movieSidecar) ||
       !attempt("--checkpoint", options.checkpoint,
                [&](const std::string& path) { OutputFile probe(path); })) {
     return result;
@@ -304,10 +313,11 @@ BatchResult RunBatch(const RunOptions& options, const RunStreams& streams) {
   }
 
   std::optional<FieldPicture> picture;
-  if (options.png) picture.emplace(options.scale);
+  if (options.DrawsField()) picture.emplace(options.scale);
   StepRecorders recorders;
   if (trace) recorders.traceRow = [&trace](std::int64_t step, const TaonState& s) { trace->Row(step, s); };
   if (picture) recorders.picture = &*picture;
+  if (movie) recorders.movie = &*movie;
   recorders.every = options.every;
 
   std::int64_t& done = result.stepsDone;
@@ -438,6 +448,14 @@ BatchResult RunBatch(const RunOptions& options, const RunStreams& streams) {
       },
       pngSidecar, OutputKind::Png,
       [&] { return Sha256Hex(std::span(reinterpret_cast<const std::uint8_t*>(png.data()), png.size())); });
+  std::string movieBytes;
+  writeWithSidecar(
+      "--movie", options.movie,
+      [&](const std::string&) { movieBytes = movie->Commit(done, picture->buffer()); },
+      movieSidecar, OutputKind::Movie, [&] {
+        return Sha256Hex(std::span(reinterpret_cast<const std::uint8_t*>(movieBytes.data()),
+                                   movieBytes.size()));
+      });
   stop.Reached("outputs", 1);
   // The run is over once its outputs are in place; one that could not be written can be made
   // again from the checkpoint.

@@ -9,6 +9,7 @@
 
 #include "field/field_picture.h"
 #include "file/taon_record.h"
+#include "movie/movie_recorder.h"
 #include "model/taon_state.h"
 #include "run/run_options.h"
 
@@ -78,6 +79,7 @@ std::string PixelsSha256(const FieldPicture& picture);
 struct StepRecorders {
   std::function<void(std::int64_t step, const TaonState& state)> traceRow;  // or none
   FieldPicture* picture = nullptr;                                         // or none
+  MovieRecorder* movie = nullptr;  // or none; takes its frames from the picture
   std::int64_t every = 1;
 };
 // The start's trace row and plot; the stop message of a plot that fails.

@@ -15,7 +15,7 @@ namespace tessaline {
 
 namespace {
 
-constexpr std::array<std::string_view, 3> kKindNames = {"tess", "trace", "png"};
+constexpr std::array<std::string_view, 4> kKindNames = {"tess", "trace", "png", "movie"};
 constexpr std::size_t kHashDigits = 64;
 // The folders whose names stand for streams and descriptors, not for files.
 constexpr std::array<std::string_view, 2> kStreamFolders = {"/dev/", "/proc/"};
@@ -134,6 +134,7 @@ std::string ProvenanceJson(const Provenance& p) {
       .Add("steps", JsonInteger(p.steps))
       .Add("steps_done", JsonInteger(p.stepsDone));
   if (p.every) object.Add("every", JsonInteger(*p.every));
+  if (p.frames) object.Add("frames", JsonInteger(*p.frames));
   if (p.scale) object.Add("scale", JsonInteger(*p.scale));
   if (p.stopMessage) object.Add("stop_message", JsonString(*p.stopMessage));
   object.Add("start_sha256", JsonString(Sha256Hex(p.start.bytes)))
@@ -208,6 +209,7 @@ Provenance ReadProvenance(std::string_view text) {
   p.steps = fields.Integer("steps", 0, kMost);
   p.stepsDone = fields.Integer("steps_done", 0, p.steps);
   p.every = fields.OptionalInteger("every", 1, kMost);
+  p.frames = fields.OptionalInteger("frames", 1, kMost);
   if (const auto scale = fields.OptionalInteger("scale", 1, 6)) p.scale = static_cast<int>(*scale);
   p.stopMessage = fields.OptionalText("stop_message");
 
@@ -232,13 +234,16 @@ Provenance ReadProvenance(std::string_view text) {
   const std::string kind = output.Text("kind");
   std::size_t k = 0;
   while (k < kKindNames.size() && kKindNames[k] != kind) ++k;
-  if (k == kKindNames.size()) Damaged("its output.kind '" + kind + "' is none of tess, trace, png");
+  if (k == kKindNames.size()) Damaged("its output.kind '" + kind + "' is none of tess, trace, png, movie");
   p.kind = static_cast<OutputKind>(k);
   p.outputFile = output.Text("file");
   p.outputSha256 = output.Hash("sha256");
-  if (p.kind == OutputKind::Png) p.pixelsSha256 = output.Hash("pixels_sha256");
+  if (p.kind == OutputKind::Png || p.kind == OutputKind::Movie)
+    p.pixelsSha256 = output.Hash("pixels_sha256");
   if (p.kind == OutputKind::Trace && !p.every) Damaged("it is a trace's and has no every");
   if (p.kind == OutputKind::Png && !p.scale) Damaged("it is a picture's and has no scale");
+  if (p.kind == OutputKind::Movie && (!p.scale || !p.frames))
+    Damaged("it is a movie's and has no scale or no frames");
 
   const Fields machine = fields.Object("machine");
   p.machine.processor = machine.Text("processor");

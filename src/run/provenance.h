@@ -30,8 +30,8 @@ inline constexpr std::string_view kSidecarEnd = ".provenance.json";
 inline constexpr std::string_view kRunnerProgram = "tessaline-run";
 inline constexpr std::string_view kPythonProgram = "tessaline-python";
 
-// The kinds of output, as "output" "kind" names them: "tess", "trace", "png".
-enum class OutputKind { Tess, Trace, Png };
+// The kinds of output, as "output" "kind" names them: "tess", "trace", "png", "movie".
+enum class OutputKind { Tess, Trace, Png, Movie };
 std::string_view OutputKindName(OutputKind kind);
 
 struct Provenance {
@@ -45,6 +45,7 @@ struct Provenance {
   std::int64_t stepsDone = 0;                           // the steps completed
   std::optional<std::int64_t> every;                    // the trace's, when the run traced
   std::optional<int> scale;                             // the picture's, when the run drew one
+  std::optional<std::int64_t> frames;                   // a movie's, when the run made one
   std::optional<std::string> stopMessage;               // the error that stopped a step, if any
   TaonRecord start;                                     // the record of the start state
   std::string finalSha256;                              // of the record of the state reached
@@ -52,7 +53,8 @@ struct Provenance {
   OutputKind kind = OutputKind::Tess;
   std::string outputFile;    // the output's path as given
   std::string outputSha256;  // of the output file's bytes
-  std::optional<std::string> pixelsSha256;  // a picture's: of its RGB bytes, rows from the top
+  // A picture's or a movie's: of the RGB bytes of the field at the end, rows from the top.
+  std::optional<std::string> pixelsSha256;
   MachineInfo machine;
 };
 

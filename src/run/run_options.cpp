@@ -25,7 +25,7 @@ constexpr std::int64_t kScaleCount = static_cast<std::int64_t>(kScaleFactors.siz
 struct ArgumentTexts {
   StartTexts start;
   std::vector<std::string> sets;
-  std::string out, trace, every, png, scale, checkpoint, checkpointEvery, verify;
+  std::string out, trace, every, png, scale, movie, frames, checkpoint, checkpointEvery, verify;
   bool show = false, hash = false, quiet = false, resume = false;
 };
 
@@ -76,9 +76,19 @@ ParsedArguments ParseRunArguments(int argc, const char* const* argv, std::ostrea
                   ->type_name("PATH")
                   ->check(FileName());
   auto* scale = app.add_option("--scale", texts.scale,
-                               "The scale button Sc1 to Sc6 of the picture (default 1)")
+                               "The scale button Sc1 to Sc6 of the picture and the movie (default 1)")
                     ->type_name("1..6")
                     ->check(WholeNumberFrom(1, kScaleCount));
+  auto* movie = app.add_option("--movie", texts.movie,
+                               "Make a movie of the field as it grows over the run: PATH ends in "
+                               ".mp4, .webm or .gif")
+                    ->type_name("PATH")
+                    ->check(FileName());
+  auto* frames = app.add_option("--frames", texts.frames,
+                                "The movie's frames, evenly spaced in steps, the last after the "
+                                "last step (default 100)")
+                     ->type_name("K")
+                     ->check(WholeNumberFrom(1, kMostSteps));
   app.add_flag("--hash", texts.hash,
                "Print the SHA-256 of the 576-byte record of the state reached (the bytes --out "
                "writes) on standard output, after the --show table");
@@ -161,7 +171,12 @@ ParsedArguments ParseRunArguments(int argc, const char* const* argv, std::ostrea
     return refuse("--trace needs --every K, a whole number from 1 to " +
                   std::to_string(kMostSteps));
   }
-  if (scale->count() > 0 && png->count() == 0) return refuse("--scale needs --png PATH");
+  if (scale->count() > 0 && png->count() == 0 && movie->count() == 0)
+    return refuse("--scale needs --png PATH or --movie PATH");
+  if (frames->count() > 0 && movie->count() == 0) return refuse("--frames needs --movie PATH");
+  // A checkpoint keeps the field but not the frames taken so far.
+  if (movie->count() > 0 && checkpoint->count() > 0)
+    return refuse("--movie cannot go on from a checkpoint: give --movie or --checkpoint");
   if (checkpointEvery->count() > 0 && checkpoint->count() == 0)
     return refuse("--checkpoint-every needs --checkpoint PATH");
   if (checkpoint->count() > 0 && checkpointEvery->count() == 0) {
@@ -181,7 +196,7 @@ ParsedArguments ParseRunArguments(int argc, const char* const* argv, std::ostrea
   std::vector<Written> written;
   const std::pair<const char*, std::pair<CLI::Option*, const std::string*>> outputs[] = {
       {"--out", {outOption, &texts.out}}, {"--trace", {trace, &texts.trace}},
-      {"--png", {png, &texts.png}}};
+      {"--png", {png, &texts.png}}, {"--movie", {movie, &texts.movie}}};
   for (const auto& [name, given] : outputs) {
     if (given.first->count() == 0) continue;
     written.push_back({name, *given.second});
@@ -209,6 +224,8 @@ ParsedArguments ParseRunArguments(int argc, const char* const* argv, std::ostrea
     options.every = *WholeNumber(texts.every, 1, kMostSteps);
   }
   if (png->count() > 0) options.png = texts.png;
+  if (movie->count() > 0) options.movie = texts.movie;
+  if (frames->count() > 0) options.frames = *WholeNumber(texts.frames, 1, kMostSteps);
   if (scale->count() > 0)
     options.scale = static_cast<int>(*WholeNumber(texts.scale, 1, kScaleCount));
   options.hash = texts.hash;

@@ -39,6 +39,8 @@ struct RunOptions {
   std::int64_t every = 1;            // --every: steps between two trace rows, 1 or more
   std::optional<std::string> png;    // --png: the field after the run
   int scale = 1;                     // --scale: the scale button Sc1 to Sc6
+  std::optional<std::string> movie;  // --movie: the field as it grows, .mp4, .webm or .gif
+  std::int64_t frames = 100;         // --frames: the movie's frames, 1 or more
   bool hash = false;                 // --hash: the SHA-256 of the record reached on standard output
   bool quiet = false;                // --quiet: no progress bar, no summary line
   std::optional<std::string> checkpoint;  // --checkpoint: where the run keeps its checkpoint
@@ -51,7 +53,9 @@ struct RunOptions {
 
   // Whether the run writes anything of what it reached; one that does not ends with a
   // summary line instead, unless quiet.
-  bool HasOutput() const { return out || show || trace || png || hash; }
+  bool HasOutput() const { return out || show || trace || png || movie || hash; }
+  // Whether the run draws the field, for --png or --movie.
+  bool DrawsField() const { return png || movie; }
 };
 
 // The outcome of reading the command line: the options of a run, or the exit status of a

@@ -194,7 +194,10 @@ BatchResult VerifyRun(const RunOptions& options, const RunStreams& streams) {
     case OutputKind::Trace:
       if (const auto difference = TraceDifference(output, bytes, trace)) return differ(*difference);
       break;
+    // A movie's encoding is the codec library's, which need not give the same bytes on
+    // another machine: the field it ends on is checked, and the file against its sidecar.
     case OutputKind::Png:
+    case OutputKind::Movie:
       if (const std::string pixels = PixelsSha256(*picture); pixels != *provenance.pixelsSha256) {
         return differ("picture differs: expected pixels sha256 " + *provenance.pixelsSha256 +
                       ", got " + pixels);

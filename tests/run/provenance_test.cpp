@@ -101,7 +101,13 @@ TEST(Provenance, TheSidecarOfEachOutputNamesItsRunAndHashesItsBytes) {
     std::vector<std::string> commandLine;
     for (const JsonValue& argument : sidecar.Member("command_line")->items)
       commandLine.push_back(argument.text);
-    EXPECT_EQ(commandLine, With({testing::RunPath()}, arguments));
+    // The program's own name first: under qemu the wrapper that the tests start runs the
+    // program by its path, so only the arguments after it are those given.
+    ASSERT_FALSE(commandLine.empty());
+    EXPECT_TRUE(commandLine.front().ends_with("tessaline-run") ||
+                commandLine.front() == testing::RunPath())
+        << commandLine.front();
+    EXPECT_EQ(std::vector<std::string>(commandLine.begin() + 1, commandLine.end()), arguments);
     EXPECT_EQ(field({"call"}), "(none)");
     EXPECT_EQ(field({"structure"}), "BaronM");
     EXPECT_EQ(field({"form"}), "E");
