@@ -28,7 +28,7 @@ packages=(
   clang libclang-rt-14-dev
   slurm-wlm munge parallel python3
   pybind11-dev python3-dev python3-numpy python3-pytest python3-matplotlib mypy python3-setuptools python3-venv python3-build python3-pip
-  python3-markdown
+  python3-markdown jupyter-nbconvert python3-ipykernel
   qemu-user
 )
 

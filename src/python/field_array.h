@@ -16,4 +16,8 @@ namespace tessaline::python {
 py::array FieldArray(PythonState& state, std::int64_t steps, int scaleButton,
                      const StepOptions& options);
 
+// The field of the taons where they stand (a run of no steps, at Sc1) as a PNG, what
+// picture(state, 0) gives as an array: how a notebook shows a State.
+py::bytes FieldPng(PythonState& state);
+
 }  // namespace tessaline::python

@@ -13,6 +13,7 @@
 
 #include "bindings.h"
 #include "extended_numpy.h"
+#include "field_array.h"
 #include "file/output_file.h"
 #include "file/sha256.h"
 #include "file/taon_file.h"
@@ -246,6 +247,10 @@ void DefineMaking(StateClass& state) {
             "them again. Numbers set in place start the history again from the state then.\n"
             "A sidecar that cannot be written raises FileError for its path, and the\n"
             "record is then left as it was.");
+  state.def("_repr_png_", &FieldPng,
+            "_repr_png_(self, /)\n--\n\n"
+            "The field of the taons where they stand, as picture(self, 0) draws it, as PNG\n"
+            "bytes: what a notebook shows for a State.");
   state.def("copy", &CopyState,
             "copy(self, /)\n--\n\n"
             "An independent copy: the numbers, the step count and the options.");

@@ -98,3 +98,15 @@ def test_a_failed_step_in_a_picture_is_no_plot_error():
 def test_the_scale_is_a_button_one_to_six(scale, error):
     with pytest.raises(error):
         tessaline.picture(tessaline.State.startup(), 1, scale=scale)
+
+
+def test_a_notebook_shows_a_state_as_its_field_where_its_taons_stand(tmp_path):
+    # After some steps, under the state's own options: the PNG is picture(state, 0)'s field.
+    state = tessaline.State.preset("BaronMandHorse")
+    state.brake = 3
+    state.step(300)
+    before = state_bytes(state)
+    path = tmp_path / "shown.png"
+    path.write_bytes(state._repr_png_())
+    np.testing.assert_array_equal(decoded_png(path), tessaline.picture(state, 0))
+    assert state_bytes(state) == before
