@@ -11,6 +11,7 @@
 
 #include "field/field_buffer.h"
 #include "file/file_error.h"
+#include "file/locked_file.h"
 #include "file/sha256.h"
 
 namespace tessaline {
@@ -231,26 +232,7 @@ std::string CheckpointJournalPath(const std::string& checkpoint) { return checkp
 
 TraceJournal::TraceJournal(const std::string& path) : path_(path) {
   CheckFileName(path_);
-  // What is not a regular file is refused before it is opened, so no device sees an open.
-  struct stat found {};
-  if (::stat(path_.c_str(), &found) == 0 && !S_ISREG(found.st_mode)) {
-    if (S_ISDIR(found.st_mode)) ThrowFileError(EISDIR);
-    throw FileError(EACCES, FileKind::NotAFile);
-  }
-  fd_ = ::open(path_.c_str(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0666);
-  if (fd_ < 0) ThrowFileError(errno);
-  struct stat status {};
-  if (::fstat(fd_, &status) != 0 || !S_ISREG(status.st_mode)) {
-    ::close(std::exchange(fd_, -1));
-    throw FileError(EACCES, FileKind::NotAFile);
-  }
-  while (::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
-    if (errno == EINTR) continue;
-    const int error = errno;
-    ::close(std::exchange(fd_, -1));
-    if (error == EWOULDBLOCK) throw TessalineError("another tessaline-run is writing " + path_);
-    ThrowFileError(error);
-  }
+  fd_ = OpenLockedFile(path_, true, "tessaline-run");
 }
 
 TraceJournal::~TraceJournal() {

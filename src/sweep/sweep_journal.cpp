@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "file/file_error.h"
+#include "file/locked_file.h"
 #include "numeric/error.h"
 #include "sweep/sweep_table.h"
 
@@ -108,34 +109,8 @@ Journal::~Journal() {
 }
 
 bool Journal::OpenLocked(int create) {
-  // What is not a regular file is refused before it is opened, so no device sees an open;
-  // O_NONBLOCK and the check after the open keep one put there in between from being waited on.
-  struct stat found {};
-  if (::stat(path_.c_str(), &found) == 0 && !S_ISREG(found.st_mode)) {
-    if (S_ISDIR(found.st_mode)) ThrowFileError(EISDIR);
-    throw FileError(EACCES, FileKind::NotAFile);
-  }
-  fd_ = ::open(path_.c_str(), O_RDWR | O_APPEND | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | create, 0666);
-  if (fd_ < 0 && errno == ENOENT && create == 0) return false;
-  if (fd_ < 0) ThrowFileError(errno);
-  struct stat status {};
-  if (::fstat(fd_, &status) != 0) {
-    const int error = errno;
-    ::close(std::exchange(fd_, -1));
-    ThrowFileError(error);
-  }
-  if (!S_ISREG(status.st_mode)) {
-    ::close(std::exchange(fd_, -1));
-    throw FileError(EACCES, FileKind::NotAFile);
-  }
-  while (::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
-    if (errno == EINTR) continue;
-    const int error = errno;
-    ::close(std::exchange(fd_, -1));
-    if (error == EWOULDBLOCK) throw TessalineError("another tessaline-sweep is writing " + path_);
-    ThrowFileError(error);
-  }
-  return true;
+  fd_ = OpenLockedFile(path_, create != 0, "tessaline-sweep");
+  return fd_ >= 0;
 }
 
 std::string Journal::ReadAll(std::size_t most) const {
