@@ -4,10 +4,14 @@ JOBS ?= $(shell nproc)
 
 .PHONY: all run test bench soak deps build package
 
+# `make run` configures the build without the tests, the runner and the sweep, so that it needs
+# only the window's packages; the other targets turn them on again in the same build folder.
+EVERYTHING = -DTESSALINE_WINDOW=ON -DTESSALINE_RUNNER=ON -DTESSALINE_SWEEP=ON
+
 # With no target: every program, the Python module and the man pages, without the tests.
 all: deps
 	TESSALINE_BUILD_TARGETS="tessaline tessaline-run tessaline-sweep tessaline_python tessaline_man_pages" \
-	  scripts/build.sh $(BUILD_DIR) -DTESSALINE_PYTHON=ON
+	  scripts/build.sh $(BUILD_DIR) $(EVERYTHING) -DTESSALINE_PYTHON=ON
 	@echo "Built in $(BUILD_DIR)/: src/ui/tessaline, src/run/tessaline-run, src/sweep/tessaline-sweep," \
 	  "and the Python module in src/python (PYTHONPATH=$(BUILD_DIR)/src/python)"
 
@@ -15,11 +19,13 @@ deps:
 	scripts/install-deps.sh
 
 build: deps
-	scripts/build.sh $(BUILD_DIR)
+	scripts/build.sh $(BUILD_DIR) $(EVERYTHING) -DTESSALINE_TESTS=ON
 
-# Builds only the window and what it links, not the tests and the runner.
-run: deps
-	TESSALINE_BUILD_TARGETS=tessaline scripts/build.sh $(BUILD_DIR)
+# Installs only what the window needs, and builds only the window and what it links.
+run:
+	scripts/install-deps.sh --window
+	TESSALINE_BUILD_TARGETS=tessaline scripts/build.sh $(BUILD_DIR) \
+	  -DTESSALINE_TESTS=OFF -DTESSALINE_RUNNER=OFF -DTESSALINE_SWEEP=OFF
 	$(BUILD_DIR)/src/ui/tessaline
 
 # The tests also cross-build for arm64, so they install its compiler and libraries too.
@@ -34,7 +40,7 @@ bench: deps
 # then the tests labelled soak (the window's minute-long monkey game).
 soak: deps
 	bench/soak.sh
-	scripts/build.sh $(BUILD_DIR) -DTESSALINE_PYTHON=ON
+	scripts/build.sh $(BUILD_DIR) $(EVERYTHING) -DTESSALINE_TESTS=ON -DTESSALINE_PYTHON=ON
 	cd $(BUILD_DIR) && ctest --output-on-failure -L soak
 
 # The Debian packages: build/tessaline-cli_<version>_<arch>.deb (the runner and the sweep),

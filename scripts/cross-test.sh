@@ -16,11 +16,8 @@ fi
 
 scripts/install-deps.sh --cross
 
-if [ -f build/CMakeCache.txt ]; then
-  cmake --build build -j "$jobs" --target tessaline-run
-else
-  TESSALINE_BUILD_TARGETS=tessaline-run scripts/build.sh build
-fi
+# The runner on, whatever make run left in build/.
+TESSALINE_BUILD_TARGETS=tessaline-run scripts/build.sh build -DTESSALINE_RUNNER=ON
 
 # The window is built, to show that it builds, but not its tests; the sweep is built with its
 # plan's tests only, since the others start programs, which only binfmt_misc would run under

@@ -2,16 +2,19 @@
 # Installs the Debian packages that building, running and testing Tessaline need,
 # and only those that are missing. Uses sudo when not run as root.
 # --cross adds what the arm64 cross build needs (make test and scripts/cross-test.sh ask for it);
+# --window asks only for what building and running the window needs (make run);
 # --list prints what is missing, one package a line, and installs nothing.
 set -euo pipefail
 
 cross=false
 list=false
+window=false
 for argument in "$@"; do
   case $argument in
     --cross) cross=true ;;
     --list) list=true ;;
-    *) echo "install-deps.sh: unknown option $argument (give --cross, --list or nothing)" >&2; exit 2 ;;
+    --window) window=true ;;
+    *) echo "install-deps.sh: unknown option $argument (give --cross, --window, --list or nothing)" >&2; exit 2 ;;
   esac
 done
 
@@ -31,6 +34,17 @@ packages=(
   python3-markdown jupyter-nbconvert python3-ipykernel
   qemu-user
 )
+
+# The window alone, as make run builds it: no tests, no runner, no sweep, no module.
+window_packages=(
+  cmake g++ make ninja-build pkg-config
+  qt6-base-dev qt6-qpa-plugins libgl-dev
+  libpng-dev libfreetype-dev fonts-liberation2
+  python3 python3-markdown
+)
+if $window; then
+  packages=("${window_packages[@]}")
+fi
 
 # The arm64 cross build that scripts/cross-test.sh tests under qemu-aarch64: the cross compiler
 # and, through Debian's multiarch, the arm64 libraries that the core, its tests and the runner
@@ -99,7 +113,11 @@ export DEBIAN_FRONTEND=noninteractive
 apt_options=(-o DPkg::Lock::Timeout=600)
 $sudo apt-get "${apt_options[@]}" update -q
 if [ ${#missing[@]} -gt 0 ]; then
-  echo "Installing: ${missing[*]}"
+  if $window; then
+    echo "Installing what the window needs: ${missing[*]}"
+  else
+    echo "Installing: ${missing[*]}"
+  fi
   $sudo apt-get "${apt_options[@]}" install -y -q --no-install-recommends "${missing[@]}"
 fi
 # On their own, so that a mirror without arm64 cannot stop the machine's own packages. Without

@@ -7,7 +7,9 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 # The Python module and its tests are part of the suite: missing packages stop the build.
-scripts/build.sh build -DTESSALINE_PYTHON=ON
+# Everything on, whatever make run left in build/.
+scripts/build.sh build -DTESSALINE_WINDOW=ON -DTESSALINE_RUNNER=ON -DTESSALINE_SWEEP=ON \
+  -DTESSALINE_TESTS=ON -DTESSALINE_PYTHON=ON
 (cd build && ctest --output-on-failure -j "$(nproc)" -LE soak)
 scripts/build.sh build-soft -DTESSALINE_SOFT_EXTENDED=ON -DTESSALINE_PYTHON=ON
 (cd build-soft && ctest --output-on-failure -j "$(nproc)" -LE soak)
