@@ -168,10 +168,11 @@ TEST(SweepSummary, TheStatisticsAreTheSampleMeanAndStandardDeviationOfTheValues)
   };
   const Case cases[] = {
       {"no value", {}, {}, {}, {}, {}},
-      {"one value", {0.25L}, 0.25L, {}, 0.25L, 0.25L},
+      {"one value", {Extended(0.25L)}, Extended(0.25L), {}, Extended(0.25L), Extended(0.25L)},
       // The textbook's eight: mean 5, the squares of the deviations 32 in all, exactly.
-      {"2 4 4 4 5 5 7 9", {2, 4, 4, 4, 5, 5, 7, 9}, 5.0L, Sqrt(32.0L / 7), 2.0L, 9.0L},
-      {"equal values", {x, x, x}, x, 0.0L, x, x},
+      {"2 4 4 4 5 5 7 9", {2, 4, 4, 4, 5, 5, 7, 9}, Extended(5.0L),
+       Sqrt(Extended(32.0L) / Extended(7.0L)), Extended(2.0L), Extended(9.0L)},
+      {"equal values", {x, x, x}, x, Extended(0.0L), x, x},
       {"a sum beyond Extended", {-big, big}, {}, {}, -big, big},
   };
   for (const Case& c : cases) {
