@@ -155,7 +155,7 @@ class Reader {
       Expect(':', "a ':' is expected after the member's name");
       SkipSpace();
       JsonValue member = Value(depth);
-      value.members.emplace_back(std::move(name), std::move(member));
+      value.members.push_back({std::move(name), std::move(member)});
       SkipSpace();
       if (Peek() == ',' && !AtEnd()) {
         ++at_;

@@ -45,19 +45,29 @@ class JsonError : public TessalineError {
   explicit JsonError(const std::string& message) : TessalineError(message) {}
 };
 
+struct JsonMember;
+
 // One JSON value.
 struct JsonValue {
   enum class Kind { Null, Boolean, Number, String, Array, Object };
+
   Kind kind = Kind::Null;
   bool boolean = false;
   std::string text;                                        // a number as written; a string's bytes
   std::vector<JsonValue> items;                            // an array's
-  std::vector<std::pair<std::string, JsonValue>> members;  // an object's, in the text's order
+  std::vector<JsonMember> members;                         // an object's, in the text's order
 
   // The member of an object by its name, or null when there is none (or this is no object).
   const JsonValue* Member(std::string_view name) const;
   // A number written as a whole number (no fraction, no exponent) within 64 bits, or nothing.
   std::optional<std::int64_t> Integer() const;
+};
+
+// One member of an object: a struct of its own, since a std::pair may not hold the
+// incomplete JsonValue.
+struct JsonMember {
+  std::string first;  // the name
+  JsonValue second;   // the value
 };
 
 // The value of a whole text: one value with white space around it and nothing else. Objects

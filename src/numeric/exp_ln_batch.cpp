@@ -96,7 +96,7 @@ struct Chunk {
   int count = 0;
 
   void Add(const Unpacked& u, std::size_t where) {
-    const Reduction<F::template Terms> r = F::Reduce(u);
+    const auto r = F::Reduce(u);
     // Unrolled, so that each member is a register of its own rather than a read in memory.
     [&]<std::size_t... k>(std::index_sequence<k...>) {
       ((terms[k][count] = r.terms.*kMembers[k]), ...);
