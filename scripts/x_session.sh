@@ -34,9 +34,12 @@ fail() {
 
 # Xvfb chooses a free display itself and writes its number, with a newline, once it accepts
 # clients; the number is read only when its line is whole, since a display of two digits read
-# half-written would name another server.
+# half-written would name another server. -noreset: by default the server resets when its last
+# client leaves, and a client that connects during the reset (openbox, after the program has
+# quit) is refused.
 start_xvfb() {
-  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset 3>"$work/display" \
+    2>"$work/xvfb.log" &
   xvfb_pid=$!
   for _ in $(seq 100); do
     if [ "$(wc -l <"$work/display" 2>/dev/null || echo 0)" -ge 1 ]; then break; fi
