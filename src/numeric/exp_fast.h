@@ -51,9 +51,13 @@ inline Reduced Reduce(const Unpacked& x) {
   const int shift = x.e + 49;  // 33 to 62
   const i128 fixed = static_cast<i128>((static_cast<u128>(x.m >> (64 - shift)) << 64) |
                                        (x.m << shift));
-  const i128 step = (static_cast<i128>(kExpStep.high) << 64) | kExpStep.low;
-  const i128 r = fixed - static_cast<i128>(k) * step -
-                 static_cast<i128>((static_cast<u128>(k) * kExpStep.below) >> 64);
+  // k (below 2^29) times the step's high word (below 2^34) fits in one word: two products
+  // rather than the three of a full 128-bit one.
+  const auto uk = static_cast<std::uint64_t>(k);
+  const u128 k_step = (static_cast<u128>(uk * kExpStep.high) << 64) +
+                      static_cast<u128>(uk) * kExpStep.low;
+  const i128 r = fixed - static_cast<i128>(k_step) -
+                 static_cast<i128>((static_cast<u128>(uk) * kExpStep.below) >> 64);
   // |r| < 2^97: its top 53 bits and the 45 below them, each exact as a double.
   const auto top = static_cast<std::int64_t>(r >> 45);
   const auto rest = static_cast<std::int64_t>(r & ((static_cast<i128>(1) << 45) - 1));
