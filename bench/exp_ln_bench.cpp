@@ -1,17 +1,20 @@
 // Exp and Ln against expl and logl, per call: throughput (independent calls) and latency
 // (each call waits for the one before), on arguments shaped like the law's: exponents in
 // [-11000, 50], half of them below -1000, and logarithms of [1e-3, 1e3], log-uniform. And
-// the accurate path alone, which the fast path's rounding test almost never calls.
+// the accurate path alone, which the fast path's rounding test almost never calls. And the
+// batches, per argument, in waves of 64 as the law makes them, on each set of lanes here.
 
 #include <benchmark/benchmark.h>
 
 #include <cmath>
 #include <random>
+#include <span>
 #include <vector>
 
 #include "c_library.h"
 #include "call_cost.h"
 #include "numeric/exp_ln.h"
+#include "numeric/exp_ln_batch.h"
 #include "numeric/exp_ln_core.h"
 #include "numeric/extended_bits.h"
 
@@ -84,6 +87,36 @@ void BM_LnAccuratePath(benchmark::State& state) {
   }
 }
 
+using BatchOn = exp_ln::BatchRoutes (*)(exp_ln::LaneSet, std::span<const Extended>,
+                                        std::span<Extended>);
+
+void Batches(benchmark::State& state, const std::vector<Extended>& xs, BatchOn batch) {
+  const auto set = static_cast<exp_ln::LaneSet>(state.range(0));
+  if (!exp_ln::CanRun(set)) {
+    state.SkipWithError("not on this processor");
+    return;
+  }
+  constexpr std::size_t kWave = 64;
+  std::vector<Extended> out(kWave);
+  std::size_t start = 0;
+  for (auto _ : state) {
+    batch(set, std::span(xs).subspan(start, kWave), out);
+    benchmark::DoNotOptimize(out.data());
+    start = (start + kWave) % xs.size();
+  }
+  state.SetItemsProcessed(state.iterations() * kWave);
+  state.SetLabel(exp_ln::NameOf(set));
+}
+
+void BM_ExpBatch(benchmark::State& s) { Batches(s, ExpArguments(), exp_ln::ExpBatchOn); }
+void BM_LnBatch(benchmark::State& s) { Batches(s, LnArguments(), exp_ln::LnBatchOn); }
+
+void EveryLaneSet(benchmark::internal::Benchmark* b) {
+  for (auto set : {exp_ln::LaneSet::Scalar, exp_ln::LaneSet::Sse2, exp_ln::LaneSet::Avx2,
+                   exp_ln::LaneSet::Neon})
+    if (exp_ln::CanRun(set)) b->Arg(static_cast<int>(set));
+}
+
 BENCHMARK(BM_ExpThroughput);
 BENCHMARK(BM_explThroughput);
 BENCHMARK(BM_LnThroughput);
@@ -94,6 +127,8 @@ BENCHMARK(BM_LnLatency);
 BENCHMARK(BM_loglLatency);
 BENCHMARK(BM_ExpAccuratePath);
 BENCHMARK(BM_LnAccuratePath);
+BENCHMARK(BM_ExpBatch)->Apply(EveryLaneSet);
+BENCHMARK(BM_LnBatch)->Apply(EveryLaneSet);
 
 }  // namespace
 }  // namespace tessaline
