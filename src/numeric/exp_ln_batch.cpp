@@ -1,11 +1,13 @@
 // Exp and Ln over a batch of arguments, in passes of up to kChunk: per argument, the entry
 // test, the reduction and the table rows, scalar as the scalar path makes them (integer
-// work); the double-double part several lanes at a time; per lane again, the rounding test
-// and the result, through the accurate path when that test fails. The arguments that the
-// entry test refuses (special or rare) go whole to the scalar Exp and Ln. Every lane runs
-// the scalar path's own expression (ExpOfTerms, LnOfTerms: the same operations in the same
-// order, each rounded alike), so its pair is the scalar pair bit for bit and the results and
-// the flags are those of the scalar calls.
+// work); the double-double part several lanes at a time, and with it the rounding test of
+// the usual results where the lanes have 64-bit integers; per argument again, the result,
+// written as its bits, and the scalar rounding test and the accurate path for every lane
+// the lanes' test leaves. The arguments that the entry test refuses (special or rare) go
+// whole to the scalar Exp and Ln. Every lane runs the scalar path's own expression
+// (ExpOfTerms, LnOfTerms, and RoundFastInline's operations: the same operations in the same
+// order, each rounded alike), so its pair and its rounding are the scalar ones bit for bit
+// and the results and the flags are those of the scalar calls.
 
 #include "numeric/exp_ln_batch.h"
 
@@ -13,10 +15,12 @@
 #include <cstring>
 #include <stdexcept>
 #include <string>
+#include <type_traits>
 #include <utility>
 
 #include "numeric/exp_fast.h"
 #include "numeric/exp_ln.h"
+#include "numeric/exp_ln_lane_rounding.h"
 #include "numeric/exp_ln_lanes.h"
 #include "numeric/exp_ln_steps.h"
 #include "numeric/ln_fast.h"
@@ -43,6 +47,8 @@ struct ExpSteps {
   using Fast = Scaled;
   static bool Entry(ExtendedBits b, Unpacked& u) { return ExpEntry(b, u); }
   static Extended Whole(const Extended& x) { return ExpAt(x); }
+  static constexpr int kErrorBits = kExpErrorBits;
+  static std::uint16_t SignOf(const Unpacked&) { return 0; }
   static Reduction<ExpTerms> Reduce(const Unpacked& u) {
     const exp_fast::Reduction r = exp_fast::ReduceToTerms(u);
     return {r.terms, r.exponent};
@@ -52,10 +58,13 @@ struct ExpSteps {
     return ExpOfTerms<P>(t);
   }
   static Scaled FastOf(const DoubleDouble& v, int exponent) { return {v, exponent}; }
-  static Extended Result(const Unpacked& u, const Scaled& v, std::size_t& accurate) {
-    const Rounded r = RoundFastInline(v, kExpErrorBits);
+  static void Result(const Unpacked& u, const Scaled& v, Extended& out, std::size_t& accurate) {
+    const Rounded r = RoundFastInline(v, kErrorBits);
     accurate += !r.decided;
-    return ExpResult<kX87HoldsTheResult>(u, v, r);
+    if (r.decided && !r.overflow)
+      SetBitsAt(out, {r.significand, static_cast<std::uint16_t>(r.exponent_field)});
+    else
+      out = ExpResult<false>(u, v, r);
   }
 };
 
@@ -65,22 +74,29 @@ struct LnSteps {
   using Fast = DoubleDouble;
   static bool Entry(ExtendedBits b, Unpacked& u) { return LnEntry(b, u); }
   static Extended Whole(const Extended& x) { return LnAt(x); }
+  static constexpr int kErrorBits = kLnErrorBits;
+  static std::uint16_t SignOf(const Unpacked& u) { return u.e < 0 ? kSignBit : 0; }  // x < 1
   static Reduction<LnTerms> Reduce(const Unpacked& u) { return {ln_fast::ReduceToTerms(u)}; }
   template <class P, class V>
   static DoubleDoubleOf<V> Value(const LnTerms<V>& t) {
     return LnOfTerms<P>(t);
   }
   static DoubleDouble FastOf(const DoubleDouble& v, int) { return v; }
-  static Extended Result(const Unpacked& u, const DoubleDouble& v, std::size_t& accurate) {
-    const Rounded r = RoundFastInline({v, 0}, kLnErrorBits);
+  static void Result(const Unpacked& u, const DoubleDouble& v, Extended& out,
+                     std::size_t& accurate) {
+    const Rounded r = RoundFastInline({v, 0}, kErrorBits);
     accurate += !r.decided;
-    return LnResult<kX87HoldsTheResult>(u, v, r);
+    if (r.decided)
+      SetBitsAt(out, {r.significand, static_cast<std::uint16_t>(SignOf(u) | r.exponent_field)});
+    else
+      out = LnResult<false>(u, v, r);
   }
 };
 
 // The arguments of one pass through the lanes. Their terms are kept member by member, row k
 // holding the k-th member of every argument's terms, so that the lanes load several
-// arguments' at once; the lanes' values come back in hi and lo.
+// arguments' at once; the lanes' values come back in hi and lo, and the results that the
+// lanes' rounding test decides in decided, significand and exponent_field.
 template <class F>
 struct Chunk {
   static constexpr auto kMembers = F::template Terms<double>::Members();
@@ -90,7 +106,10 @@ struct Chunk {
   alignas(32) double terms[kRows][kChunk];
   alignas(32) double hi[kChunk];
   alignas(32) double lo[kChunk];
-  int exponent[kChunk];
+  alignas(32) std::int64_t exponent[kChunk];
+  alignas(32) std::uint64_t decided[kChunk];
+  alignas(32) std::uint64_t significand[kChunk];
+  alignas(32) std::uint64_t exponent_field[kChunk];
   Unpacked x[kChunk];
   std::size_t place[kChunk];  // the argument's index in the batch
   int count = 0;
@@ -110,7 +129,8 @@ struct Chunk {
   typename F::Fast FastValue(int j) const { return F::FastOf({hi[j], lo[j]}, exponent[j]); }
 };
 
-// The double-double part of a chunk in the lanes L.
+// The double-double part of a chunk in the lanes L, and the rounding test of the usual
+// results where L has integer lanes.
 template <class F, class L>
 void Evaluate(Chunk<F>& c) {
   using V = typename L::Value;
@@ -128,6 +148,16 @@ void Evaluate(Chunk<F>& c) {
     const DoubleDoubleOf<V> v = F::template Value<typename L::Product>(in);
     L::Store(&c.hi[j], v.hi);
     L::Store(&c.lo[j], v.lo);
+    if constexpr (std::is_void_v<typename L::Int>) {
+      for (int k = 0; k < L::kCount; ++k) c.decided[j + k] = 0;
+    } else {
+      typename L::Int exponent;
+      L::Load(exponent, &c.exponent[j]);
+      const auto r = RoundInLanes<typename L::Bits>(v, exponent, F::kErrorBits);
+      L::Store(&c.decided[j], r.decided);
+      L::Store(&c.significand[j], r.significand);
+      L::Store(&c.exponent_field[j], r.exponent_field);
+    }
   }
 }
 
@@ -208,7 +238,14 @@ template <class F>
     routes.whole += end - start - c.count;
     routes.lanes += c.count;
     evaluate(c);
-    for (int j = 0; j < c.count; ++j) out[c.place[j]] = F::Result(c.x[j], c.FastValue(j), accurate);
+    for (int j = 0; j < c.count; ++j) {
+      if (c.decided[j])
+        SetBitsAt(out[c.place[j]],
+                  {c.significand[j],
+                   static_cast<std::uint16_t>(F::SignOf(c.x[j]) | c.exponent_field[j])});
+      else
+        F::Result(c.x[j], c.FastValue(j), out[c.place[j]], accurate);
+    }
   }
   routes.accurate = accurate;
   return routes;

@@ -5,6 +5,7 @@
 // instruction set (Dekker's SplitProduct serves any of them as it stands) and the loads and
 // stores between a vector and an array of doubles.
 
+#include <cstdint>
 #include <cstring>
 
 #include "numeric/double_double.h"
@@ -19,22 +20,37 @@ namespace tessaline::exp_ln {
 
 using Double2 = double __attribute__((vector_size(16)));
 using Double4 = double __attribute__((vector_size(32)));
+using Int2 = std::int64_t __attribute__((vector_size(16)));  // their bits, and integers
+using Int4 = std::int64_t __attribute__((vector_size(32)));
+using Bits2 = std::uint64_t __attribute__((vector_size(16)));
+using Bits4 = std::uint64_t __attribute__((vector_size(32)));
 
-// A set's lanes: V, its exact product P, and its moves to and from memory.
-template <class V, class P>
+// A set's lanes: V, its exact product P, and its moves to and from memory; with the
+// integer vectors I and U of as many lanes (none for the scalar set, void).
+template <class V, class P, class I = void, class U = void>
 struct Lanes {
   using Value = V;
   using Product = P;
+  using Int = I;
+  using Bits = U;
   static constexpr int kCount = sizeof(V) / sizeof(double);
-  static void Load(V& v, const double* from) { std::memcpy(&v, from, sizeof v); }
-  static void Store(double* to, const V& v) { std::memcpy(to, &v, sizeof v); }
+  template <class T, class E>
+  static void Load(T& v, const E* from) {
+    std::memcpy(&v, from, sizeof v);
+  }
+  template <class T, class E>
+  static void Store(E* to, const T& v) {
+    std::memcpy(to, &v, sizeof v);
+  }
 };
 
 using ScalarLanes = Lanes<double, SplitProduct>;
 
 #if defined(__x86_64__)
 
-using Sse2Lanes = Lanes<Double2, SplitProduct>;  // SSE2 is in every x86-64
+// SSE2 is in every x86-64. It has no comparison of 64-bit integers, without which the
+// rounding test in lanes is slower than the scalar one: its lanes leave the test out.
+using Sse2Lanes = Lanes<Double2, SplitProduct>;
 
 // AVX2 with FMA: the attribute of the entries that run these lanes, and of the functions
 // below, so that their intrinsics compile inline into those entries. The functions are AVX2
@@ -58,12 +74,20 @@ struct Avx2Product {
 struct Avx2Lanes {
   using Value = Double4;
   using Product = Avx2Product;
+  using Int = Int4;
+  using Bits = Bits4;
   static constexpr int kCount = 4;
   TESSALINE_TARGET_AVX2 static void Load(Double4& v, const double* from) {
     v = (Double4)_mm256_loadu_pd(from);
   }
   TESSALINE_TARGET_AVX2 static void Store(double* to, const Double4& v) {
     _mm256_storeu_pd(to, (__m256d)v);
+  }
+  TESSALINE_TARGET_AVX2 static void Load(Int4& v, const std::int64_t* from) {
+    v = (Int4)_mm256_loadu_si256(reinterpret_cast<const __m256i*>(from));
+  }
+  TESSALINE_TARGET_AVX2 static void Store(std::uint64_t* to, const Bits4& v) {
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(to), (__m256i)v);
   }
 };
 
@@ -80,7 +104,7 @@ struct NeonProduct {
   }
 };
 
-using NeonLanes = Lanes<Double2, NeonProduct>;
+using NeonLanes = Lanes<Double2, NeonProduct, Int2, Bits2>;
 
 #endif
 

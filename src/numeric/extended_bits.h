@@ -44,6 +44,8 @@ inline Extended FromBits(ExtendedBits b) {
   return Extended::FromFields(b.sign_exponent, b.significand);
 }
 
+inline void SetBitsAt(Extended& x, ExtendedBits b) { x = FromBits(b); }
+
 #else
 
 // The x87 format in memory is the little-endian layout above, so its first 10 bytes are read
@@ -74,6 +76,16 @@ inline Extended FromBits(ExtendedBits b) {
   Extended x;
   std::memcpy(&x, bytes, sizeof(Extended));
   return x;
+}
+
+// FromBits into a place in memory, as two integer stores: a value made in the x87's registers
+// would have to be stored from there with its slow 10-byte store.
+inline void SetBitsAt(Extended& x, ExtendedBits b) {
+  static_assert(sizeof(Extended) == 16);
+  const std::uint64_t top = b.sign_exponent;  // the padding zero, as FromBits makes it
+  auto* bytes = reinterpret_cast<unsigned char*>(&x);
+  std::memcpy(bytes, &b.significand, 8);
+  std::memcpy(bytes + 8, &top, 8);
 }
 
 #endif

@@ -1,0 +1,52 @@
+#pragma once
+
+// The rounding test of the usual results (RoundFastInline's), several lanes at a time: the
+// same operations on each lane's pair, so that a lane it decides has the scalar test's bits.
+// A lane is decided here only when its result is normal, finite, and hi + lo lies in hi's
+// binade; every other lane (and one the test leaves undecided) the caller passes to the
+// scalar test, which handles it as the scalar calls do.
+
+#include <cstdint>
+
+#include "numeric/double_double.h"
+#include "numeric/extended_layout.h"
+
+namespace tessaline::exp_ln {
+
+// A lane's result when decided: its significand and exponent field; decided is all ones
+// in the lanes whose result these are, zero in the others.
+template <class U>
+struct LaneRounding {
+  U decided, significand, exponent_field;
+};
+
+// v = (hi + lo) 2^exponent, its relative error below 2^-error_bits; V a vector of doubles,
+// U and I the vectors of unsigned and signed 64-bit integers of as many lanes.
+template <class U, class I, class V>
+LaneRounding<U> RoundInLanes(const DoubleDoubleOf<V>& v, const I& exponent, int error_bits) {
+  constexpr std::uint64_t kSign = std::uint64_t{1} << 63;
+  constexpr std::uint64_t kHidden = std::uint64_t{1} << 52;
+  const V zero{};
+  const U hi_bits = (U)v.hi;
+  const V lo = (V)((U)v.lo ^ (hi_bits & kSign));  // lo's sign taken relative to hi's
+  const I hi_field = (I)((hi_bits >> 52) & 0x7FF);
+  const U hi_m = (hi_bits & (kHidden - 1)) | kHidden;
+  const I e = hi_field - 1023 + exponent;
+  const V s = lo * (V)((2109 - hi_field) << 52);  // lo PowerOfTwo(1086 - hi_field)
+  // The integer nearest s, rounded as the scalar test rounds it, and its value as the low
+  // bits of s + 1.5 2^52, whose unit is 1.
+  const V shifted = s + 0x1.8p52;
+  const V nearest = shifted - 0x1.8p52;
+  const U nearest_integer = (U)shifted - (U)(zero + 0x1.8p52);
+  const V from_midpoint = 0.5 - (V)((U)(s - nearest) & ~kSign);
+  const U kept = (hi_m << 11) + nearest_integer;
+  const V bound = zero + (PowerOfTwo(64 - error_bits) + 0x1p-50);
+  const I decided = (I)(from_midpoint > bound) & (I)(e >= 1 - kExponentBias) &
+                    (I)(e < kExponentAllOnes - kExponentBias) &
+                    (I)((kept >> 63) != 0) &  // hi + lo in hi's binade
+                    ((I)(hi_m != kHidden) | (I)(s >= zero)) &
+                    (I)((I)((U)s & ~kSign) < (I)(zero + 0x1p40));  // |s| far below 2^51
+  return {(U)decided, kept, (U)(e + kExponentBias)};
+}
+
+}  // namespace tessaline::exp_ln
