@@ -18,20 +18,13 @@ build_dir=${build_dir:-build}
 runner=$build_dir/src/run/tessaline-run
 sweep=$build_dir/src/sweep/tessaline-sweep
 program=$build_dir/src/ui/tessaline
-for file in "$runner" "$sweep" "$program"; do
-  [ -x "$file" ] || { echo "no program at $file (build it first, or pass the build folder)" >&2; exit 1; }
-done
-for tool in Xvfb xdotool xwininfo import; do
-  command -v "$tool" >/dev/null || { echo "$tool is missing (scripts/install-deps.sh)" >&2; exit 1; }
-done
-mkdir -p "$out_dir"
 
 name=guide_pictures
 work=$(mktemp -d)
 # shellcheck source=scripts/x_session.sh
 . scripts/x_session.sh
-trap cleanup EXIT
-trap 'exit 130' INT TERM
+prepare_session "$runner" "$sweep" "$program"
+mkdir -p "$out_dir"
 
 # The programs draw into the scratch folder, where each output gets its provenance file beside
 # it; only the pictures go into OUT_DIR.
@@ -74,35 +67,12 @@ keep baron-m-drift.png
 # of a run and Stop. Its two triangles have left the field by then, so the field shows the same
 # trails on a slow machine as on a fast one. The places are those of the controls in the client
 # area, as in screenshots.sh.
-# x_session.sh's locate_field, reading the shot once for the whole column below the menu bar
-# rather than once for each row of it, which takes the most of this script's time.
-locate_field() {
-  local X Y
-  X=$(xwininfo -id "$window" | awk '/Absolute upper-left X/ { print $4 }')
-  Y=$(xwininfo -id "$window" | awk '/Absolute upper-left Y/ { print $4 }')
-  shot "$1"
-  field_x=$X
-  field_y=$(convert "$work/$1.png" -crop "1x61+$((X + 1))+$Y" +repage txt:- |
-    awk -F '[,:]' -v top="$Y" '/#000000/ { print top + $2; exit }')
-  [ -n "$field_y" ] || fail "no black field below the menu bar"
-  lamp_x=$((field_x + 493 + 160 + 16))
-  lamp_y=$((field_y + 456 + 16))
-}
-
 readonly panel1_left=493
 readonly structure_x=$((panel1_left + 16 + 30)) structure_y=$((400 + 8))
 readonly show_time_x=$((panel1_left + 96 + 8)) show_time_y=$((32 + 8))
 readonly scale_x=$((panel1_left + 8 + 88 + 8)) scale_y=$((80 + 16 + 8))
 readonly refresh_x=$((panel1_left + 192 + 48)) refresh_y=$((456 + 16))
 readonly go_x=$((panel1_left + 192 + 48)) go_y=$((488 + 16))
-
-wait_for_lamp() {  # wanted colour of ShapeRed as RRGGBB; fails after about 3 seconds
-  for _ in $(seq 30); do
-    [ "$(lamp)" = "$1" ] && return 0
-    sleep 0.1
-  done
-  return 1
-}
 
 # The pointer leaves Go before each click: xdotool's mousemove --sync to the place where the
 # pointer already is waits for a motion that never comes, some 15 seconds.

@@ -16,32 +16,19 @@ cd "$(dirname "$0")/.."
 program=${1:-build/src/ui/tessaline}
 run_seconds=${2:-4}
 out_dir=docs/screenshots
-[ -x "$program" ] || { echo "no window program at $program (build it first, or pass its path)" >&2; exit 1; }
-for tool in Xvfb xdotool xwininfo import convert; do
-  command -v "$tool" >/dev/null || { echo "$tool is missing (scripts/install-deps.sh)" >&2; exit 1; }
-done
-mkdir -p "$out_dir"
 
 name=screenshots
 work=$(mktemp -d)
 # shellcheck source=scripts/x_session.sh
 . scripts/x_session.sh
-trap cleanup EXIT
-trap 'exit 130' INT TERM
+prepare_session "$program"
+mkdir -p "$out_dir"
 
 # Places in the client area: the centre of a control, or a point on its caption.
 readonly panel1_left=493
 readonly rocket_x=$((panel1_left + 160 + 30)) rocket_y=$((368 + 8))
 readonly refresh_x=$((panel1_left + 192 + 48)) refresh_y=$((456 + 16))
 readonly go_x=$((panel1_left + 192 + 48)) go_y=$((488 + 16))
-
-wait_for_lamp() {  # wanted colour of ShapeRed as RRGGBB; fails after about 3 seconds
-  for _ in $(seq 30); do
-    [ "$(lamp)" = "$1" ] && return 0
-    sleep 0.1
-  done
-  return 1
-}
 
 press_go() {  # colour the lamp ShapeRed must show afterwards
   click_client "$go_x" "$go_y"

@@ -1,8 +1,9 @@
 # Shared by the scripts that drive the real window (tests/ui/end_to_end.sh, bench/startup.sh,
-# bench/window_soak.sh, scripts/screenshots.sh), which source it: an Xvfb server of their
-# own, a window manager on it if they ask for one, the program started in it, where its
-# field and lamp are, and what the start-up state shows. The sourcing script sets `name`
-# (for messages) and `work` (a scratch folder) first.
+# bench/window_soak.sh, bench/window_loop.sh, scripts/screenshots.sh,
+# scripts/guide_pictures.sh), which source it: the checks before a picture script starts, an
+# Xvfb server of their own, a window manager on it if they ask for one, the program started in
+# it, where its field and lamp are, and what the start-up state shows. The sourcing script sets
+# `name` (for messages) and `work` (a scratch folder) first.
 
 xvfb_pid=""
 wm_pid=""
@@ -30,6 +31,22 @@ fail() {
   echo "$name: $*" >&2
   if [ -s "$work/program.log" ]; then sed 's/^/  program: /' "$work/program.log" >&2; fi
   exit 1
+}
+
+# The checks of a script that makes pictures in a session, before anything is drawn: it stops,
+# with the reason, unless each program named is built and the tools that the session drives are
+# installed. It takes the script's end and interrupts first, so that they stop the session and
+# clear `work`.
+prepare_session() {
+  trap cleanup EXIT
+  trap 'exit 130' INT TERM
+  local file tool
+  for file in "$@"; do
+    [ -x "$file" ] || fail "no program at $file (build it first, or pass another build: see the usage)"
+  done
+  for tool in Xvfb xdotool xwininfo import convert; do
+    command -v "$tool" >/dev/null || fail "$tool is missing (scripts/install-deps.sh)"
+  done
 }
 
 # Xvfb chooses a free display itself and writes its number, with a newline, once it accepts
@@ -113,7 +130,8 @@ pixel() { convert "$work/$1.png" -format "%[hex:p{$2,$3}]" info: | cut -c1-6; }
 
 # Finds the field (the black area at the window's top left, below the menu bar) and the
 # centre of the lamp ShapeRed in a shot of the painted window; sets field_x, field_y,
-# lamp_x, lamp_y.
+# lamp_x, lamp_y. The shot's column below the menu bar is read in one call, not one call
+# for each row of it, which took the most of a picture script's time.
 locate_field() {
   # xwininfo, not xdotool: under a window manager xdotool counts the frame in twice.
   local X Y
@@ -121,10 +139,8 @@ locate_field() {
   Y=$(xwininfo -id "$window" | awk '/Absolute upper-left Y/ { print $4 }')
   shot "$1"
   field_x=$X
-  field_y=""
-  for y in $(seq "$Y" $((Y + 60))); do
-    if [ "$(pixel "$1" "$((X + 1))" "$y")" = "000000" ]; then field_y=$y; break; fi
-  done
+  field_y=$(convert "$work/$1.png" -crop "1x61+$((X + 1))+$Y" +repage txt:- |
+    awk -F '[,:]' -v top="$Y" '/#000000/ { print top + $2; exit }')
   [ -n "$field_y" ] || fail "no black field below the menu bar"
   lamp_x=$((field_x + 493 + 160 + 16))
   lamp_y=$((field_y + 456 + 16))
@@ -139,6 +155,15 @@ click_client() {
 lamp() {
   shot lamp
   pixel lamp "$lamp_x" "$lamp_y"
+}
+
+# Waits for the lamp ShapeRed to show a colour as RRGGBB; fails after about 3 seconds.
+wait_for_lamp() {
+  for _ in $(seq 30); do
+    [ "$(lamp)" = "$1" ] && return 0
+    sleep 0.1
+  done
+  return 1
 }
 
 # Starts the program (with any further arguments), gives its window the focus, lets it paint
