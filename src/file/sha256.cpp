@@ -3,6 +3,11 @@
 #include <algorithm>
 #include <cstddef>
 
+#if defined(__x86_64__)
+#include <cpuid.h>
+#include <immintrin.h>
+#endif
+
 namespace tessaline {
 
 namespace {
@@ -26,7 +31,9 @@ constexpr std::array<std::uint32_t, 8> kStart{0x6a09e667, 0xbb67ae85, 0x3c6ef372
 
 constexpr std::uint32_t Rotate(std::uint32_t x, int n) { return (x >> n) | (x << (32 - n)); }
 
-void Compress(std::array<std::uint32_t, 8>& h, const std::uint8_t* block) {
+using State = std::array<std::uint32_t, 8>;
+
+void CompressPortably(State& h, const std::uint8_t* block) {
   std::array<std::uint32_t, 64> w;
   for (int t = 0; t < 16; ++t) {
     w[t] = static_cast<std::uint32_t>(block[4 * t]) << 24 |
@@ -52,9 +59,89 @@ void Compress(std::array<std::uint32_t, 8>& h, const std::uint8_t* block) {
   for (int i = 0; i < 8; ++i) h[i] += v[i];
 }
 
+#if defined(__x86_64__)
+
+// The SHA instructions of x86-64 (in AMD's processors since Zen, Intel's since Ice Lake),
+// several times as fast as the portable rounds: a trace written at every step is hashed as
+// it is written. The state is held as the instructions take it, ABEF and CDGH; each pair of
+// rounds takes two words of the message plus their constants, and the message schedule is
+// made four words at a time.
+[[gnu::target("sha,sse4.1")]] void CompressWithShaInstructions(State& h,
+                                                               const std::uint8_t* block) {
+  const __m128i kByteSwap = _mm_set_epi64x(0x0c0d0e0f08090a0bULL, 0x0405060700010203ULL);
+  const __m128i abcd = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&h[0]));
+  const __m128i efgh = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&h[4]));
+  const __m128i cdab = _mm_shuffle_epi32(abcd, 0xB1);
+  const __m128i hgfe = _mm_shuffle_epi32(efgh, 0x1B);
+  __m128i abef = _mm_alignr_epi8(cdab, hgfe, 8);
+  __m128i cdgh = _mm_blend_epi16(hgfe, cdab, 0xF0);
+  const __m128i abef_before = abef, cdgh_before = cdgh;
+
+  __m128i w[4];  // the last sixteen words of the message schedule
+#pragma GCC unroll 16
+  for (int i = 0; i < 16; ++i) {
+    __m128i& words = w[i % 4];
+    if (i < 4) {
+      words = _mm_shuffle_epi8(
+          _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + 16 * i)), kByteSwap);
+    } else {
+      const __m128i& last = w[(i + 3) % 4];  // words 4i - 4 to 4i - 1
+      const __m128i sum = _mm_add_epi32(_mm_sha256msg1_epu32(words, w[(i + 1) % 4]),
+                                        _mm_alignr_epi8(last, w[(i + 2) % 4], 4));
+      words = _mm_sha256msg2_epu32(sum, last);
+    }
+    __m128i message = _mm_add_epi32(
+        words, _mm_loadu_si128(reinterpret_cast<const __m128i*>(&kRound[4 * i])));
+    cdgh = _mm_sha256rnds2_epu32(cdgh, abef, message);
+    message = _mm_shuffle_epi32(message, 0x0E);
+    abef = _mm_sha256rnds2_epu32(abef, cdgh, message);
+  }
+  abef = _mm_add_epi32(abef, abef_before);
+  cdgh = _mm_add_epi32(cdgh, cdgh_before);
+
+  const __m128i feba = _mm_shuffle_epi32(abef, 0x1B);
+  const __m128i dchg = _mm_shuffle_epi32(cdgh, 0xB1);
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(&h[0]), _mm_blend_epi16(feba, dchg, 0xF0));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(&h[4]), _mm_alignr_epi8(dchg, feba, 8));
+}
+
+#endif
+
+bool ProcessorHasShaInstructions() {
+#if defined(__x86_64__)
+  unsigned a, b, c, d;
+  if (!__get_cpuid(1, &a, &b, &c, &d)) return false;
+  const bool ssse3_and_sse41 = (c & bit_SSSE3) && (c & bit_SSE4_1);
+  if (!__get_cpuid_count(7, 0, &a, &b, &c, &d)) return false;
+  return ssse3_and_sse41 && (b & bit_SHA);
+#else
+  return false;
+#endif
+}
+
 }  // namespace
 
-Sha256Stream::Sha256Stream() : state_(kStart) {}
+bool HasShaInstructions() {
+  static const bool has = ProcessorHasShaInstructions();
+  return has;
+}
+
+namespace {
+
+Sha256Stream::CompressFunction ChosenCompress() {
+#if defined(__x86_64__)
+  if (HasShaInstructions()) return CompressWithShaInstructions;
+#endif
+  return CompressPortably;
+}
+
+}  // namespace
+
+Sha256Stream::Sha256Stream() : Sha256Stream(ChosenCompress()) {}
+
+Sha256Stream::Sha256Stream(CompressFunction compress) : state_(kStart), compress_(compress) {}
+
+Sha256Stream Sha256Stream::Portable() { return Sha256Stream(CompressPortably); }
 
 void Sha256Stream::Add(std::span<const std::uint8_t> bytes) {
   length_ += bytes.size();
@@ -65,10 +152,10 @@ void Sha256Stream::Add(std::span<const std::uint8_t> bytes) {
     held_ += taken;
     at = taken;
     if (held_ < block_.size()) return;
-    Compress(state_, block_.data());
+    compress_(state_, block_.data());
     held_ = 0;
   }
-  for (; bytes.size() - at >= 64; at += 64) Compress(state_, bytes.data() + at);
+  for (; bytes.size() - at >= 64; at += 64) compress_(state_, bytes.data() + at);
   std::copy(bytes.begin() + static_cast<std::ptrdiff_t>(at), bytes.end(), block_.begin());
   held_ = bytes.size() - at;
 }
@@ -86,7 +173,7 @@ Sha256Digest Sha256Stream::Digest() const {
   const std::size_t tailSize = held_ < 56 ? 64 : 128;
   const std::uint64_t bits = length_ * 8;
   for (int i = 0; i < 8; ++i) tail[tailSize - 1 - i] = static_cast<std::uint8_t>(bits >> (8 * i));
-  for (std::size_t at = 0; at < tailSize; at += 64) Compress(h, tail.data() + at);
+  for (std::size_t at = 0; at < tailSize; at += 64) compress_(h, tail.data() + at);
 
   Sha256Digest digest;
   for (int i = 0; i < 8; ++i)

@@ -23,7 +23,13 @@ std::string HexOfDigest(const Sha256Digest& digest);
 // digest as Sha256 of the pieces joined.
 class Sha256Stream {
  public:
+  using CompressFunction = void (*)(std::array<std::uint32_t, 8>&, const std::uint8_t*);
+
+  // With the processor's SHA instructions where it has them.
   Sha256Stream();
+  // With the portable rounds only: for the tests that compare the two.
+  static Sha256Stream Portable();
+
   void Add(std::span<const std::uint8_t> bytes);
   void Add(std::string_view bytes);
   // The digest of everything added so far; more may be added after.
@@ -35,6 +41,12 @@ class Sha256Stream {
   std::array<std::uint8_t, 64> block_{};  // the bytes of an unfinished block
   std::size_t held_ = 0;                  // how many of block_ hold bytes
   std::uint64_t length_ = 0;              // bytes added in all
+  CompressFunction compress_;
+
+  explicit Sha256Stream(CompressFunction compress);
 };
+
+// Whether this processor has the SHA instructions (x86-64's), which Sha256Stream then uses.
+bool HasShaInstructions();
 
 }  // namespace tessaline

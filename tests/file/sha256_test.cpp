@@ -1,11 +1,13 @@
 // SHA-256 against the digests of the standard's examples and of Python's hashlib, at the
-// lengths where the padding takes one block or two; the same digests from bytes given in
-// pieces.
+// lengths where the padding takes one block or two, by the processor's SHA instructions
+// (where it has them) and by the portable rounds; the same digests from bytes given in
+// pieces, and from both compressions on random bytes.
 
 #include "file/sha256.h"
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
@@ -48,7 +50,29 @@ TEST(Sha256, GivesTheDigestsOfTheStandardsExamples) {
       {"576 x", std::string(576, 'x'),
        "f88436cba79dda1b2a14526ccd64207bf698cf138134060060314a64044525ea"},
   };
-  for (const Case& c : cases) EXPECT_EQ(HexOf(c.message), c.digest) << c.name;
+  for (const Case& c : cases) {
+    EXPECT_EQ(HexOf(c.message), c.digest) << c.name;
+    Sha256Stream portable = Sha256Stream::Portable();
+    portable.Add(c.message);
+    EXPECT_EQ(portable.Hex(), c.digest) << c.name << ", portable rounds";
+  }
+}
+
+// Every length up to five blocks, and a long message, of random bytes.
+TEST(Sha256, TheShaInstructionsGiveThePortableDigests) {
+  if (!HasShaInstructions()) GTEST_SKIP() << "this processor has no SHA instructions";
+  std::mt19937 random(7);
+  std::string bytes(100'000, '\0');
+  for (char& b : bytes) b = static_cast<char>(random());
+  std::vector<std::size_t> lengths;
+  for (std::size_t n = 0; n <= 320; ++n) lengths.push_back(n);
+  lengths.push_back(bytes.size());
+  for (const std::size_t n : lengths) {
+    Sha256Stream fast, portable = Sha256Stream::Portable();
+    fast.Add(std::string_view(bytes).substr(0, n));
+    portable.Add(std::string_view(bytes).substr(0, n));
+    ASSERT_EQ(fast.Hex(), portable.Hex()) << n << " bytes";
+  }
 }
 
 // The 896-bit example and 1000 x, cut at every place into two pieces and into pieces of
