@@ -7,6 +7,10 @@
 
 namespace tessaline {
 
+// The message of a build made without libpng (the WebAssembly one).
+inline constexpr const char* kNoPngMessage =
+    "this build makes no PNG pictures: it was built without libpng";
+
 // A text chunk of a PNG file: a keyword of 1 to 79 printable ASCII characters (no space at
 // either end) and its text, written as tEXt when it is ASCII and as UTF-8 iTXt otherwise.
 struct PngText {

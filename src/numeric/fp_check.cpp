@@ -82,6 +82,8 @@ std::optional<std::string> FpControlFault(FpControl control) {
 
 #else
 
+// Elsewhere (WebAssembly has no floating-point environment at all) there is nothing to check:
+// the build's Extended is the software type, which reads its own flags.
 FpControl ReadFpControl() { return {}; }
 
 std::optional<std::string> FpControlFault(FpControl) { return std::nullopt; }

@@ -18,6 +18,7 @@
 #include <type_traits>
 #include <utility>
 
+#include "numeric/emscripten_shims.h"
 #include "numeric/extended_layout.h"
 #include "numeric/int128.h"
 

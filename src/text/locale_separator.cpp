@@ -112,6 +112,7 @@ char TableDecimalSeparator(std::string_view name) {
 
 char DecimalSeparatorOfLocaleName(std::string_view name) {
   if (PointLocale(name.substr(0, std::min(name.find('.'), name.find('@'))))) return '.';
+#if !defined(__EMSCRIPTEN__)  // emscripten's C library takes every name, each with a point
   const std::string text(name);
   if (const locale_t locale = newlocale(LC_NUMERIC_MASK, text.c_str(), locale_t{})) {
     // A separator of more than one byte (the Arabic one) is not a comma either.
@@ -120,6 +121,7 @@ char DecimalSeparatorOfLocaleName(std::string_view name) {
     freelocale(locale);
     return separator;
   }
+#endif
   return TableDecimalSeparator(name);
 }
 

@@ -6,11 +6,18 @@
 # machine's (the command line with its program's path, the number type, the processor and
 # system), and the other machine's --verify replays every sidecar of the x86-64 runs to the
 # same bits.
-# Usage: same_output_as_x86_64.sh LOCPATH X86_64_RUN RUN...
-#   LOCPATH     the folder of the tests' comma locale de_DE.UTF-8
-#   X86_64_RUN  the x86-64 tessaline-run
-#   RUN...      the command that runs the other one (an emulator, its arguments, the program)
+# Usage: same_output_as_x86_64.sh [--without-png] LOCPATH X86_64_RUN RUN...
+#   --without-png  the other one is built without libpng (the WebAssembly one): the runs draw
+#                  no picture, and the other one's refusal of --png is checked instead
+#   LOCPATH        the folder of the tests' comma locale de_DE.UTF-8
+#   X86_64_RUN     the x86-64 tessaline-run
+#   RUN...         the command that runs the other one (an emulator, its arguments, the program)
 set -euo pipefail
+without_png=false
+if [ "$1" = --without-png ]; then
+  without_png=true
+  shift
+fi
 # The cases run in scratch folders, so the paths given are made absolute.
 locpath=$(realpath "$1")
 reference=$(realpath "$2")
@@ -24,7 +31,7 @@ trap 'rm -rf "$folder"' EXIT
 cases=(
   "rotor --preset ReversibleRotor --steps 500 --show --out rotor.tess --trace rotor.csv --every 100 --png rotor.png --scale 2"
   "braked --file rotor.tess --structure ReversibleRotor --brake 3 --steps 300 --show --out braked.tess"
-  "table-e --steps 300 --show --out table-e.tess"
+  "table-e --steps 300 --show --hash --out table-e.tess"
   "table-pese --form PESE --steps 300 --show"
   "failing-step --file zero.tess --steps 5 --show --out zero-out.tess --trace zero.csv --every 1 --png zero.png"
   "missing-file --file missing.tess --show"
@@ -34,6 +41,11 @@ cases=(
 for preset in Rocket DispersibleRotor Sling1 Sling2 BaronM BaronMandHorse ElementarySwifter NoSwifter; do
   cases+=("$preset --preset $preset --steps 200 --show --out $preset.tess --png $preset.png")
 done
+if $without_png; then
+  for k in "${!cases[@]}"; do
+    cases[k]=$(sed -E 's/ --png [^ ]+( --scale [0-9]+)?//' <<<"${cases[k]}")
+  done
+fi
 
 # Runs every case with one program, each case's standard output, standard error and exit
 # status into files of its name.
@@ -74,6 +86,16 @@ done
 grep -q , "$folder/x86-64/comma.out" || { echo "the comma locale was not used" >&2; exit 1; }
 
 diff -r --exclude='*.provenance.json' "$folder/x86-64" "$folder/other"
+if $without_png; then
+  refusal="--png is not available in this build: it was built without libpng"
+  status=0
+  said=$(cd "$folder/other" && "${other[@]}" --preset Rocket --steps 10 --png refused.png 2>&1) ||
+    status=$?
+  if [ "$status" != 2 ] || [ "$said" != "$refusal" ] || [ -e "$folder/other/refused.png" ]; then
+    echo "--png on the other machine ended with $status, saying '$said', not 2 and '$refusal'" >&2
+    exit 1
+  fi
+fi
 machines='^  "(command_line|number_type)": |^    "(processor|operating_system)": '
 sidecars=0
 for sidecar in "$folder"/x86-64/*.provenance.json; do
