@@ -67,10 +67,44 @@ u128 WidePowerOfFive(int n) { return kWidePowersOfFive[static_cast<std::size_t>(
 
 u128 WidePowerOfTen(int n) { return kWidePowersOfTen[static_cast<std::size_t>(n)]; }
 
+// floor(bit width x log10 2), which 1233 / 2^12 gives for every width up to 128, is the
+// count of digits or one less.
 int DigitCount(u128 n) {
-  int count = 1;
-  while (count < static_cast<int>(kWidePowersOfTen.size()) && n >= WidePowerOfTen(count)) ++count;
-  return count;
+  const int estimate = (BitWidth(n) * 1233) >> 12;
+  return std::max(1, estimate + (n >= WidePowerOfTen(estimate) ? 1 : 0));
+}
+
+// n / d and n % d for a divisor known when compiled, below 2^32: in 32-bit pieces of n's low
+// word, so that each division is by a constant of 64 bits, which the compiler makes a
+// product, rather than a call of the 128-bit division.
+template <std::uint64_t d>
+u128 DivideByConstant(u128 n, u128& remainder) {
+  static_assert(d > 0 && d < (std::uint64_t{1} << 32));
+  const auto high = static_cast<std::uint64_t>(n >> 64);
+  const auto low = static_cast<std::uint64_t>(n);
+  const std::uint64_t q2 = high / d;
+  std::uint64_t r = high % d;
+  const std::uint64_t middle = (r << 32) | (low >> 32);
+  const std::uint64_t q1 = middle / d;
+  r = middle % d;
+  const std::uint64_t bottom = (r << 32) | (low & 0xFFFFFFFFu);
+  const std::uint64_t q0 = bottom / d;
+  remainder = bottom % d;
+  return (static_cast<u128>(q2) << 64) | (q1 << 32) | q0;
+}
+
+// n / 10^k and n % 10^k; k is 1 to 3 when rounding to digits.
+u128 DivideByPowerOfTen(u128 n, int k, u128& remainder) {
+  switch (k) {
+    case 1: return DivideByConstant<10>(n, remainder);
+    case 2: return DivideByConstant<100>(n, remainder);
+    case 3: return DivideByConstant<1000>(n, remainder);
+    default: {
+      const u128 unit = WidePowerOfTen(k);
+      remainder = n % unit;
+      return n / unit;
+    }
+  }
 }
 
 BigInteger BigIntegerOf(u128 n) {
@@ -230,8 +264,8 @@ DecimalDigits RoundToDigits(ExtendedBits bits, int count, HalfWay half_way) {
   // kept the value lies; the remainder tells only whether it is exactly there.
   const int dropped_digits = DigitCount(q) - count;
   const u128 unit = WidePowerOfTen(dropped_digits);
-  u128 kept = q / unit;
-  const u128 rest = q % unit;
+  u128 rest;
+  u128 kept = DivideByPowerOfTen(q, dropped_digits, rest);
   const bool up = rest > unit / 2 ||
                   (rest == unit / 2 && (half_way == HalfWay::Up || !scaled.exact ||
                                         (kept & 1) != 0));

@@ -2,6 +2,8 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <string_view>
 
 #include "text/decimal_conversion.h"
@@ -34,47 +36,74 @@ bool AppendSpecial(std::string& text, ExtendedBits bits) {
   return true;
 }
 
-// Room for the digits of any 128-bit significand.
-using DigitBuffer = std::array<char, 40>;
+// Room for the digits of any 128-bit significand (39), written in pieces of 20 digits.
+using DigitBuffer = std::array<char, 64>;
+
+// Two digits at a time, from a table of the pairs 00 to 99.
+constexpr std::array<char, 200> kPairs = [] {
+  std::array<char, 200> pairs{};
+  for (int k = 0; k < 100; ++k) {
+    pairs[2 * k] = static_cast<char>('0' + k / 10);
+    pairs[2 * k + 1] = static_cast<char>('0' + k % 10);
+  }
+  return pairs;
+}();
+
+// The digits of v < 10^4, 10^8 and 2^64, exactly 4, 8 and 20 of them with leading zeros. Split
+// in halves rather than divided by 100 digit pair after digit pair, so that the divisions
+// (products, by constants) do not wait on each other.
+void WriteFour(char* to, std::uint32_t v) {
+  std::memcpy(to, &kPairs[2 * (v / 100)], 2);
+  std::memcpy(to + 2, &kPairs[2 * (v % 100)], 2);
+}
+
+void WriteEight(char* to, std::uint32_t v) {
+  WriteFour(to, v / 10'000);
+  WriteFour(to + 4, v % 10'000);
+}
+
+void WriteTwenty(char* to, std::uint64_t v) {
+  constexpr std::uint64_t kTenToTheEight = 100'000'000;
+  constexpr std::uint64_t kTenToTheSixteen = kTenToTheEight * kTenToTheEight;
+  const std::uint64_t rest = v % kTenToTheSixteen;
+  WriteFour(to, static_cast<std::uint32_t>(v / kTenToTheSixteen));
+  WriteEight(to + 4, static_cast<std::uint32_t>(rest / kTenToTheEight));
+  WriteEight(to + 12, static_cast<std::uint32_t>(rest % kTenToTheEight));
+}
 
 // The decimal digits of n > 0, most significant first, at the end of `buffer`. In 64-bit
-// pieces of 19 digits, so that only one division of 128 bits is made.
+// pieces of 19 digits, so that only one division of 128 bits is made at most.
 std::string_view DigitsOf(u128 n, DigitBuffer& buffer) {
   constexpr std::uint64_t kPiece = 10'000'000'000'000'000'000ULL;  // 10^19
   constexpr int kPieceDigits = 19;
+  // Below 2^83, as the trace's numbers are, n / 10^19 is (n / 2^19) / 5^19 with the first
+  // quotient in 64 bits: a division by a constant of 64 bits, which the compiler makes a
+  // product, rather than a call of the 128-bit division.
+  constexpr std::uint64_t kFiveToThePieceDigits = 19'073'486'328'125ULL;  // 5^19
   char* const end = buffer.data() + buffer.size();
   char* at = end;
-  // Two digits at a time, from a table of the pairs 00 to 99.
-  static constexpr std::array<char, 200> kPairs = [] {
-    std::array<char, 200> pairs{};
-    for (int k = 0; k < 100; ++k) {
-      pairs[2 * k] = static_cast<char>('0' + k / 10);
-      pairs[2 * k + 1] = static_cast<char>('0' + k % 10);
-    }
-    return pairs;
-  }();
-  const auto emit = [&at](std::uint64_t piece, int least) {
-    char* const stop = at - least;
-    while (piece >= 100) {
-      const std::size_t pair = 2 * static_cast<std::size_t>(piece % 100);
-      piece /= 100;
-      *--at = kPairs[pair + 1];
-      *--at = kPairs[pair];
-    }
-    if (piece >= 10) {
-      *--at = kPairs[2 * piece + 1];
-      *--at = kPairs[2 * piece];
-    } else if (piece > 0) {
-      *--at = static_cast<char>('0' + piece);
-    }
-    while (at > stop) *--at = '0';
-  };
   while (n >> 64 != 0) {
-    const u128 high = n / kPiece;
-    emit(static_cast<std::uint64_t>(n - high * kPiece), kPieceDigits);
+    const u128 high = n >> 83 == 0
+                          ? static_cast<std::uint64_t>(n >> 19) / kFiveToThePieceDigits
+                          : n / kPiece;
+    // A piece below 10^19: the twentieth digit, a zero, is overwritten by the next piece.
+    at -= kPieceDigits;
+    WriteTwenty(at - 1, static_cast<std::uint64_t>(n - high * kPiece));
     n = high;
   }
-  emit(static_cast<std::uint64_t>(n), 0);
+  // The leading piece digit pair after digit pair: it is short, as a rule.
+  auto piece = static_cast<std::uint64_t>(n);
+  while (piece >= 100) {
+    at -= 2;
+    std::memcpy(at, &kPairs[2 * (piece % 100)], 2);
+    piece /= 100;
+  }
+  if (piece >= 10) {
+    at -= 2;
+    std::memcpy(at, &kPairs[2 * piece], 2);
+  } else if (piece > 0 || at == end) {
+    *--at = static_cast<char>('0' + piece);
+  }
   return std::string_view(at, static_cast<std::size_t>(end - at));
 }
 
