@@ -20,6 +20,8 @@
 #include "model/structure.h"
 #include "model/taon_state.h"
 #include "presets/preset_tables.h"
+#include "run/checkpoint.h"
+#include "run/provenance.h"
 
 namespace {
 
@@ -98,7 +100,10 @@ int main(int argc, char** argv) {
   const fs::path file_dir = root / "taon_file_fuzz";
   const fs::path step_dir = root / "step_fuzz";
   const fs::path text_dir = root / "number_text_fuzz";
-  for (const auto& dir : {file_dir, step_dir, text_dir}) fs::create_directories(dir);
+  const fs::path provenance_dir = root / "provenance_fuzz";
+  const fs::path checkpoint_dir = root / "checkpoint_fuzz";
+  for (const auto& dir : {file_dir, step_dir, text_dir, provenance_dir, checkpoint_dir})
+    fs::create_directories(dir);
 
   // The presets as Refresh leaves them, and as the step fuzzer runs them: under their own
   // Structure, no brake, four steps.
@@ -112,6 +117,48 @@ int main(int argc, char** argv) {
     WriteFile(file_dir / (name + ".tess"), record);
     const char options[4] = {static_cast<char>(rule.structure), 0, 0, 3};
     WriteFile(step_dir / name, record + std::string(options, sizeof options));
+
+    // A checkpoint of the preset's start, and the sidecar of each kind of output of a run
+    // from it (the build's and the machine's fields fixed, so that the seeds stay put).
+    tessaline::Checkpoint checkpoint;
+    checkpoint.identity = "structure " + std::string(rule.name) + "\nsteps 40\n";
+    checkpoint.state = state;
+    WriteFile(checkpoint_dir / name, tessaline::CheckpointBytes(checkpoint));
+    tessaline::Provenance provenance;
+    provenance.program = tessaline::kRunnerProgram;
+    provenance.version = "0.1.0";
+    provenance.sourceCommit = "unknown";
+    provenance.commandLine = {"tessaline-run", "--preset", std::string(rule.name)};
+    provenance.step.structure = rule.structure;
+    provenance.steps = provenance.stepsDone = 40;
+    provenance.start = tessaline::RecordOfState(state);
+    provenance.finalSha256 = std::string(64, 'a');
+    provenance.numberType = "x87";
+    provenance.outputSha256 = std::string(64, 'b');
+    provenance.machine = {"x86_64", "Linux"};
+    const struct {
+      const char* name;
+      tessaline::OutputKind kind;
+    } kinds[] = {{"tess", tessaline::OutputKind::Tess},   {"trace", tessaline::OutputKind::Trace},
+                 {"png", tessaline::OutputKind::Png},     {"movie", tessaline::OutputKind::Movie},
+                 {"table", tessaline::OutputKind::Table}, {"map", tessaline::OutputKind::Map}};
+    for (const auto& k : kinds) {
+      tessaline::Provenance p = provenance;
+      p.kind = k.kind;
+      p.outputFile = "out." + std::string(k.name);
+      if (k.kind == tessaline::OutputKind::Trace) p.every = 10;
+      if (k.kind == tessaline::OutputKind::Png || k.kind == tessaline::OutputKind::Movie) {
+        p.scale = 2;
+        p.frames = 5;
+        p.pixelsSha256 = std::string(64, 'c');
+      }
+      if (!tessaline::IsOfOneRun(k.kind)) {
+        p.program = tessaline::kSweepProgram;
+        p.plan = "--preset " + std::string(rule.name) + " --steps 40 --vary B3=0.3,0.5";
+        p.runs = 2;
+      }
+      WriteFile(provenance_dir / (name + "_" + k.name + ".json"), tessaline::ProvenanceJson(p));
+    }
   }
 
   for (const auto& edge : EdgeValues()) {

@@ -4,12 +4,13 @@
 # (default 30; a longer campaign is `scripts/fuzz.sh 3600`). Fails on any crash, leak,
 # sanitizer finding or hang, and leaves the input that caused it in build-fuzz/artifacts/.
 # The committed seeds in fuzz/corpus/ are only read; what the fuzzers find grows in
-# build-fuzz/corpus/ and is used again by the next run.
+# build-fuzz/corpus/ and is used again by the next run. The targets run at once, so more of
+# them do not lengthen the run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-30}
 build_dir=build-fuzz
-targets=(number_text_fuzz taon_file_fuzz step_fuzz)
+targets=(number_text_fuzz taon_file_fuzz step_fuzz provenance_fuzz checkpoint_fuzz)
 # One input running longer than this is a hang.
 input_timeout=10
 
