@@ -15,7 +15,8 @@ namespace tessaline {
 
 namespace {
 
-constexpr std::array<std::string_view, 4> kKindNames = {"tess", "trace", "png", "movie"};
+constexpr std::array<std::string_view, 8> kKindNames = {"tess",  "trace", "png",  "movie",
+                                                        "table", "map",   "plot", "summary"};
 constexpr std::size_t kHashDigits = 64;
 // The folders whose names stand for streams and descriptors, not for files.
 constexpr std::array<std::string_view, 2> kStreamFolders = {"/dev/", "/proc/"};
@@ -109,6 +110,11 @@ class Fields {
 
 std::string_view OutputKindName(OutputKind kind) { return kKindNames[static_cast<std::size_t>(kind)]; }
 
+bool IsOfOneRun(OutputKind kind) {
+  return kind == OutputKind::Tess || kind == OutputKind::Trace || kind == OutputKind::Png ||
+         kind == OutputKind::Movie;
+}
+
 Provenance ProvenanceOfThisBuild(std::string_view program) {
   Provenance provenance;
   provenance.program = program;
@@ -128,18 +134,25 @@ std::string ProvenanceJson(const Provenance& p) {
       .Add("source_commit", JsonString(p.sourceCommit));
   if (p.commandLine) object.Add("command_line", JsonStrings(*p.commandLine));
   if (p.call) object.Add("call", JsonString(*p.call));
-  object.Add("structure", JsonString(RuleOf(p.step.structure).name))
-      .Add("form", JsonString(FormName(p.step.form)))
-      .Add("brake", JsonInteger(static_cast<int>(p.step.brake) + 1))
-      .Add("steps", JsonInteger(p.steps))
-      .Add("steps_done", JsonInteger(p.stepsDone));
-  if (p.every) object.Add("every", JsonInteger(*p.every));
-  if (p.frames) object.Add("frames", JsonInteger(*p.frames));
-  if (p.scale) object.Add("scale", JsonInteger(*p.scale));
-  if (p.stopMessage) object.Add("stop_message", JsonString(*p.stopMessage));
-  object.Add("start_sha256", JsonString(Sha256Hex(p.start.bytes)))
-      .Add("final_sha256", JsonString(p.finalSha256))
-      .Add("number_type", JsonString(p.numberType));
+  if (p.plan) object.Add("plan", JsonString(*p.plan));
+  if (p.runs) object.Add("runs", JsonInteger(*p.runs));
+  if (p.shard) object.Add("shard", JsonString(*p.shard));
+  if (p.run) object.Add("run", JsonInteger(*p.run));
+  const bool ofOneRun = IsOfOneRun(p.kind);
+  if (ofOneRun) {
+    object.Add("structure", JsonString(RuleOf(p.step.structure).name))
+        .Add("form", JsonString(FormName(p.step.form)))
+        .Add("brake", JsonInteger(static_cast<int>(p.step.brake) + 1))
+        .Add("steps", JsonInteger(p.steps))
+        .Add("steps_done", JsonInteger(p.stepsDone));
+    if (p.every) object.Add("every", JsonInteger(*p.every));
+    if (p.frames) object.Add("frames", JsonInteger(*p.frames));
+    if (p.scale) object.Add("scale", JsonInteger(*p.scale));
+    if (p.stopMessage) object.Add("stop_message", JsonString(*p.stopMessage));
+    object.Add("start_sha256", JsonString(Sha256Hex(p.start.bytes)))
+        .Add("final_sha256", JsonString(p.finalSha256));
+  }
+  object.Add("number_type", JsonString(p.numberType));
   JsonObject output;
   output.Add("kind", JsonString(OutputKindName(p.kind)))
       .Add("file", JsonString(p.outputFile))
@@ -150,7 +163,7 @@ std::string ProvenanceJson(const Provenance& p) {
   machine.Add("processor", JsonString(p.machine.processor))
       .Add("operating_system", JsonString(p.machine.operatingSystem));
   object.Add("machine", machine.Text(1));
-  object.Add("start_record", JsonString(Hex(p.start.bytes)));
+  if (ofOneRun) object.Add("start_record", JsonString(Hex(p.start.bytes)));
   return object.Text() + "\n";
 }
 
@@ -180,9 +193,10 @@ Provenance ReadProvenance(std::string_view text) {
   const Fields fields(root, "");
   Provenance p;
   p.program = fields.Text("program");
-  if (p.program != kRunnerProgram && p.program != kPythonProgram) {
-    throw ProvenanceError(foreign + "its program '" + p.program + "' is neither " +
-                          std::string(kRunnerProgram) + " nor " + std::string(kPythonProgram));
+  if (p.program != kRunnerProgram && p.program != kPythonProgram && p.program != kSweepProgram) {
+    throw ProvenanceError(foreign + "its program '" + p.program + "' is none of " +
+                          std::string(kRunnerProgram) + ", " + std::string(kPythonProgram) +
+                          " and " + std::string(kSweepProgram));
   }
   p.version = fields.Text("version");
   p.sourceCommit = fields.Text("source_commit");
@@ -195,49 +209,66 @@ Provenance ReadProvenance(std::string_view text) {
     }
   }
   p.call = fields.OptionalText("call");
-
-  const std::string structure = fields.Text("structure");
-  const std::optional<Structure> named = StructureNamed(structure);
-  if (!named) Damaged("its structure '" + structure + "' is not a Structure");
-  p.step.structure = *named;
-  const std::string form = fields.Text("form");
-  const std::optional<InteractionForm> formNamed = FormNamed(form);
-  if (!formNamed) Damaged("its form '" + form + "' is not one of E, PE, PES, PESE");
-  p.step.form = *formNamed;
-  p.step.brake = static_cast<HandBrake>(fields.Integer("brake", 1, kHandBrakeCount) - 1);
   constexpr std::int64_t kMost = std::numeric_limits<std::int64_t>::max();
-  p.steps = fields.Integer("steps", 0, kMost);
-  p.stepsDone = fields.Integer("steps_done", 0, p.steps);
-  p.every = fields.OptionalInteger("every", 1, kMost);
-  p.frames = fields.OptionalInteger("frames", 1, kMost);
-  if (const auto scale = fields.OptionalInteger("scale", 1, 6)) p.scale = static_cast<int>(*scale);
-  p.stopMessage = fields.OptionalText("stop_message");
+  p.plan = fields.OptionalText("plan");
+  p.runs = fields.OptionalInteger("runs", 0, kMost);
+  p.shard = fields.OptionalText("shard");
+  p.run = fields.OptionalInteger("run", 0, kMost);
+  const bool sweep = p.program == kSweepProgram;
+  if (sweep && (!p.plan || !p.runs)) Damaged("it is a sweep's and has no plan or no runs");
 
-  const std::string record = fields.Text("start_record");
-  if (record.size() != 2 * kTaonRecordSize) {
-    Damaged("its start_record is not " + std::to_string(2 * kTaonRecordSize) +
-            " hexadecimal digits");
-  }
-  for (std::size_t i = 0; i < kTaonRecordSize; ++i) {
-    const int high = HexDigit(record[2 * i]);
-    const int low = HexDigit(record[2 * i + 1]);
-    if (high < 0 || low < 0) Damaged("its start_record holds a character that is no lowercase hexadecimal digit");
-    p.start.bytes[i] = static_cast<std::uint8_t>(high << 4 | low);
-  }
-  if (fields.Hash("start_sha256") != Sha256Hex(p.start.bytes)) {
-    Damaged("its start_sha256 is not the SHA-256 of its start_record");
-  }
-  p.finalSha256 = fields.Hash("final_sha256");
-  p.numberType = fields.Text("number_type");
-
+  // The kind first: it says whether the members of one run are there.
   const Fields output = fields.Object("output");
   const std::string kind = output.Text("kind");
   std::size_t k = 0;
   while (k < kKindNames.size() && kKindNames[k] != kind) ++k;
-  if (k == kKindNames.size()) Damaged("its output.kind '" + kind + "' is none of tess, trace, png, movie");
+  if (k == kKindNames.size()) {
+    Damaged("its output.kind '" + kind +
+            "' is none of tess, trace, png, movie, table, map, plot, summary");
+  }
   p.kind = static_cast<OutputKind>(k);
+  if (!IsOfOneRun(p.kind) && !sweep) {
+    Damaged("its output.kind is " + kind + ", which only " + std::string(kSweepProgram) +
+            " writes");
+  }
   p.outputFile = output.Text("file");
   p.outputSha256 = output.Hash("sha256");
+
+  if (IsOfOneRun(p.kind)) {
+    const std::string structure = fields.Text("structure");
+    const std::optional<Structure> named = StructureNamed(structure);
+    if (!named) Damaged("its structure '" + structure + "' is not a Structure");
+    p.step.structure = *named;
+    const std::string form = fields.Text("form");
+    const std::optional<InteractionForm> formNamed = FormNamed(form);
+    if (!formNamed) Damaged("its form '" + form + "' is not one of E, PE, PES, PESE");
+    p.step.form = *formNamed;
+    p.step.brake = static_cast<HandBrake>(fields.Integer("brake", 1, kHandBrakeCount) - 1);
+    p.steps = fields.Integer("steps", 0, kMost);
+    p.stepsDone = fields.Integer("steps_done", 0, p.steps);
+    p.every = fields.OptionalInteger("every", 1, kMost);
+    p.frames = fields.OptionalInteger("frames", 1, kMost);
+    if (const auto scale = fields.OptionalInteger("scale", 1, 6)) p.scale = static_cast<int>(*scale);
+    p.stopMessage = fields.OptionalText("stop_message");
+
+    const std::string record = fields.Text("start_record");
+    if (record.size() != 2 * kTaonRecordSize) {
+      Damaged("its start_record is not " + std::to_string(2 * kTaonRecordSize) +
+              " hexadecimal digits");
+    }
+    for (std::size_t i = 0; i < kTaonRecordSize; ++i) {
+      const int high = HexDigit(record[2 * i]);
+      const int low = HexDigit(record[2 * i + 1]);
+      if (high < 0 || low < 0) Damaged("its start_record holds a character that is no lowercase hexadecimal digit");
+      p.start.bytes[i] = static_cast<std::uint8_t>(high << 4 | low);
+    }
+    if (fields.Hash("start_sha256") != Sha256Hex(p.start.bytes)) {
+      Damaged("its start_sha256 is not the SHA-256 of its start_record");
+    }
+    p.finalSha256 = fields.Hash("final_sha256");
+  }
+  p.numberType = fields.Text("number_type");
+
   if (p.kind == OutputKind::Png || p.kind == OutputKind::Movie)
     p.pixelsSha256 = output.Hash("pixels_sha256");
   if (p.kind == OutputKind::Trace && !p.every) Damaged("it is a trace's and has no every");

@@ -29,17 +29,31 @@ inline constexpr std::string_view kSidecarEnd = ".provenance.json";
 // The programs that write provenance files, as "program" names them.
 inline constexpr std::string_view kRunnerProgram = "tessaline-run";
 inline constexpr std::string_view kPythonProgram = "tessaline-python";
+inline constexpr std::string_view kSweepProgram = "tessaline-sweep";
 
-// The kinds of output, as "output" "kind" names them: "tess", "trace", "png", "movie".
-enum class OutputKind { Tess, Trace, Png, Movie };
+// The kinds of output, as "output" "kind" names them: "tess", "trace", "png", "movie" of one
+// run; "table", "map", "plot", "summary" of a sweep's plan.
+enum class OutputKind { Tess, Trace, Png, Movie, Table, Map, Plot, Summary };
 std::string_view OutputKindName(OutputKind kind);
+// Whether an output is of one run, whose start, options and hashes its sidecar holds (and
+// --verify replays), rather than of a sweep's many.
+bool IsOfOneRun(OutputKind kind);
 
 struct Provenance {
-  std::string program;  // kRunnerProgram or kPythonProgram
+  std::string program;  // kRunnerProgram, kPythonProgram or kSweepProgram
   std::string version;
   std::string sourceCommit;
-  std::optional<std::vector<std::string>> commandLine;  // the runner's arguments, argv[0] first
+  std::optional<std::vector<std::string>> commandLine;  // the runner's or the sweep's, argv[0] first
   std::optional<std::string> call;                      // Python's calls, as text
+  // A sweep's: the description line of its plan as its plan file and journal hold it
+  // (without "# " and the newline), the runs of the plan, the shard "K/N" of a shard's
+  // table, and the run of a kept state.
+  std::optional<std::string> plan;
+  std::optional<std::int64_t> runs;
+  std::optional<std::string> shard;
+  std::optional<std::int64_t> run;
+  // From here to finalSha256, the members of one run: not in the sidecar of a sweep's table,
+  // map, plot or summary.
   StepOptions step;                                     // structure, form and brake
   std::int64_t steps = 0;                               // the steps asked for
   std::int64_t stepsDone = 0;                           // the steps completed
@@ -74,7 +88,8 @@ class ProvenanceError : public TessalineError {
 };
 
 // Reads a sidecar's text and checks every field: the format and its version, each member's
-// type, the start record against its hash. Throws ProvenanceError.
+// type, the start record against its hash (for an output of one run), a sweep's plan and
+// runs. Throws ProvenanceError.
 Provenance ReadProvenance(std::string_view text);
 
 // The text chunks of a picture's PNG: what identifies the run and its start, which are the

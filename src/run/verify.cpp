@@ -103,6 +103,18 @@ BatchResult VerifyRun(const RunOptions& options, const RunStreams& streams) {
   } catch (const TessalineError& error) {
     return refuse("--verify " + FileFailure(sidecar, error), kExitFileError);
   }
+  // A sweep's table, map, plot or summary comes of many runs, which the sidecar names by its
+  // plan, not by their starts: there is no one run to replay.
+  if (!IsOfOneRun(provenance.kind)) {
+    return refuse("--verify " + ShownPath(sidecar) + " is the sidecar of a " +
+                      std::string(kSweepProgram) + " " +
+                      std::string(OutputKindName(provenance.kind)) + " of " +
+                      std::to_string(provenance.runs.value_or(0)) +
+                      " runs, which --verify cannot replay: it replays one run; run the sweep "
+                      "again with its command_line and compare, or --verify the sidecar of a "
+                      "kept state",
+                  kExitFileError);
+  }
 
   std::string output;
   if (options.verifyFile) {
@@ -202,6 +214,12 @@ BatchResult VerifyRun(const RunOptions& options, const RunStreams& streams) {
         return differ("picture differs: expected pixels sha256 " + *provenance.pixelsSha256 +
                       ", got " + pixels);
       }
+      break;
+    // Refused above, before the replay.
+    case OutputKind::Table:
+    case OutputKind::Map:
+    case OutputKind::Plot:
+    case OutputKind::Summary:
       break;
   }
   if (fileSha256 != provenance.outputSha256) {

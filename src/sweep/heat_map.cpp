@@ -8,6 +8,7 @@
 #include "field/png_image.h"
 #include "field/text_pen.h"
 #include "file/output_file.h"
+#include "file/sha256.h"
 #include "numeric/error.h"
 #include "sweep/picture_style.h"
 #include "sweep/sweep_table.h"
@@ -253,12 +254,16 @@ bool IsTwoNameTable(const std::vector<std::string>& columns) {
          !choice(columns[2]);
 }
 
-void WriteHeatMap(const std::vector<std::string>& columns, const std::vector<std::string>& rows,
-                  const std::string& metric, const std::string& path, CellValue shown) {
+std::string WriteHeatMap(const std::vector<std::string>& columns,
+                         const std::vector<std::string>& rows, const std::string& metric,
+                         const std::string& path, CellValue shown) {
   const std::string png = EncodePng(DrawHeatMap(HeatMapOfTable(columns, rows, metric, shown)));
   OutputFile out(path);
   out.Write(png);
   out.Commit();
+  Sha256Stream sha256;
+  sha256.Add(png);
+  return sha256.Hex();
 }
 
 }  // namespace tessaline

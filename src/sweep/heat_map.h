@@ -90,10 +90,10 @@ Image DrawHeatMap(const HeatMap& map);
 // run, NAME1, NAME2, then sample or status, with neither NAME form nor structure.
 bool IsTwoNameTable(const std::vector<std::string>& columns);
 
-// Draws the map of a finished table and writes it as a PNG file, atomically; throws
-// TessalineError with the file message.
-void WriteHeatMap(const std::vector<std::string>& columns, const std::vector<std::string>& rows,
-                  const std::string& metric, const std::string& path,
-                  CellValue shown = CellValue::Mean);
+// Draws the map of a finished table and writes it as a PNG file, atomically; gives the
+// SHA-256 of its bytes. Throws TessalineError with the file message.
+std::string WriteHeatMap(const std::vector<std::string>& columns, const std::vector<std::string>& rows,
+                         const std::string& metric, const std::string& path,
+                         CellValue shown = CellValue::Mean);
 
 }  // namespace tessaline

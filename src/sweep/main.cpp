@@ -20,7 +20,7 @@ int Main(int argc, char* argv[]) {
 
   if (parsed.merge) {
     return tessaline::MergeShards(parsed.merge->out, parsed.merge->shards, parsed.merge->outputs,
-                                  std::cerr);
+                                  parsed.merge->commandLine, std::cerr);
   }
 
   const tessaline::SweepStreams streams{std::cout, std::cerr, ::isatty(STDERR_FILENO) == 1};

@@ -7,11 +7,14 @@
 #include "file/file_error.h"
 #include "file/input_file.h"
 #include "file/output_file.h"
+#include "file/sha256.h"
 #include "numeric/error.h"
 #include "run/run_options.h"
 #include "sweep/heat_map.h"
+#include "sweep/plan_marks.h"
 #include "sweep/sweep_plan.h"
 #include "sweep/sweep_plot.h"
+#include "sweep/sweep_provenance.h"
 #include "sweep/sweep_summary.h"
 #include "sweep/sweep_table.h"
 
@@ -32,10 +35,31 @@ std::optional<std::vector<std::string>> LinesOf(const std::string& text) {
   return lines;
 }
 
+// The description line of the plan, from the plan file beside a shard that names it; its
+// name by fingerprint and runs where none does. A plan file that cannot be read is passed by.
+std::string PlanDescription(const std::vector<std::string>& shards, const ShardMark& plan) {
+  constexpr std::size_t kPlanFileBytes = 1 << 16;
+  for (const std::string& shard : shards) {
+    std::optional<std::string> planFile;
+    try {
+      planFile = FileStart(PlanFilePath(shard), kPlanFileBytes);
+    } catch (const FileError&) {
+      continue;
+    }
+    const std::optional<NamedPlan> named = planFile ? ReadNamedPlan(*planFile) : std::nullopt;
+    if (named && !named->description.empty() && named->mark.fingerprint == plan.fingerprint &&
+        named->mark.runCount == plan.runCount) {
+      return named->description;
+    }
+  }
+  return PlanName(NamedPlan{{}, ShardMark{plan.fingerprint, plan.runCount, Shard{}}, {}});
+}
+
 }  // namespace
 
 int MergeShards(const std::string& out, const std::vector<std::string>& shards,
-                const TableOutputs& outputs, std::ostream& err) {
+                const TableOutputs& outputs, const std::vector<std::string>& commandLine,
+                std::ostream& err) {
   const auto refuse = [&err](const std::string& message) {
     err << "merge: " << message << '\n';
     return kExitBadArguments;
@@ -152,20 +176,31 @@ int MergeShards(const std::string& out, const std::vector<std::string>& shards,
     if (const auto failure = check({{"the spread map of --map", spread}})) return fail(*failure);
   }
 
-  try {
-    // Row by row in pieces of about a megabyte, never the whole table as a second copy.
-    OutputFile file(out);
-    std::string piece = header + '\n';
-    for (const std::string& row : rows) {
-      piece += row + '\n';
-      if (piece.size() >= std::size_t{1} << 20) file.Write(std::exchange(piece, {}));
-    }
-    file.Write(piece);
-    file.Commit();
-  } catch (const TessalineError& error) {
-    return fail(FileFailure(out, error));
+  const Provenance provenance =
+      SweepProvenance(commandLine, PlanDescription(shards, *plan), plan->runCount, std::nullopt);
+  if (const auto failure = WriteWithSidecar("OUT", out, provenance, OutputKind::Table, [&] {
+        // Row by row in pieces of about a megabyte, never the whole table as a second copy.
+        OutputFile file(out);
+        Sha256Stream sha256;
+        const auto write = [&](const std::string& piece) {
+          file.Write(piece);
+          sha256.Add(piece);
+        };
+        std::string piece = header + '\n';
+        for (const std::string& row : rows) {
+          piece += row + '\n';
+          if (piece.size() >= std::size_t{1} << 20) write(std::exchange(piece, {}));
+        }
+        write(piece);
+        file.Commit();
+        return sha256.Hex();
+      })) {
+    // Named as the other failures of merge are, by the file alone.
+    return fail(failure->substr(std::string_view("OUT ").size()));
   }
-  if (const auto failure = WriteTableOutputs(outputs, columns, rows)) return fail(*failure);
+  if (const auto failure = WriteTableOutputs(outputs, columns, rows, provenance)) {
+    return fail(*failure);
+  }
   return kExitSuccess;
 }
 

@@ -15,8 +15,10 @@ namespace tessaline {
 // kExitBadArguments for a refusal, kExitFileError for a file that cannot be read or written.
 // A shard of an older tessaline-sweep, without final_sha256, is refused by name. With
 // `outputs`, the full table's heat map (for a sweep over two NAMEs), plot (over one) and
-// summary too.
+// summary too. Each file gets its sidecar, which names the plan by the description line of a
+// shard's plan file (SHARD.csv.plan), or by its fingerprint where no shard has one.
 int MergeShards(const std::string& out, const std::vector<std::string>& shards,
-                const TableOutputs& outputs, std::ostream& err);
+                const TableOutputs& outputs, const std::vector<std::string>& commandLine,
+                std::ostream& err);
 
 }  // namespace tessaline

@@ -188,6 +188,7 @@ ParsedSweepArguments ParseMerge(int argc, const char* const* argv, std::ostream&
   const std::size_t writtenCount = places.size();
   for (const std::string& shard : request.shards) places.emplace_back("SHARD", shard);
   if (const auto shared = SharedOutput(places, writtenCount)) return Refused(err, "merge: " + *shared);
+  request.commandLine.assign(argv, argv + argc);
   return ParsedSweepArguments{std::nullopt, std::move(request), 0};
 }
 
@@ -365,6 +366,7 @@ ParsedSweepArguments ParseSweepArguments(int argc, const char* const* argv, std:
   options.resume = texts.resume;
   options.force = texts.force;
   options.quiet = texts.quiet;
+  options.commandLine.assign(argv, argv + argc);
   WarnAboutStartOptions(texts.start, StructuresOfRuns(options.plan), err);
   return ParsedSweepArguments{std::move(options), std::nullopt, 0};
 }

@@ -14,6 +14,7 @@ struct MergeRequest {
   std::string out;
   std::vector<std::string> shards;
   TableOutputs outputs;  // --map, --plot with --log, --summary of the full table
+  std::vector<std::string> commandLine;  // the arguments, argv[0] first, for the sidecars
 };
 
 // The outcome of reading the command line: a sweep, a merge, or the exit status of a command

@@ -8,6 +8,7 @@
 #include "field/png_image.h"
 #include "field/text_pen.h"
 #include "file/output_file.h"
+#include "file/sha256.h"
 #include "numeric/error.h"
 #include "sweep/picture_style.h"
 #include "sweep/sweep_summary.h"
@@ -391,12 +392,15 @@ Image DrawPlot(const Plot& plot) {
   return image;
 }
 
-void WritePlot(const std::vector<std::string>& columns, const std::vector<std::string>& rows,
-               const std::string& metric, bool logScale, const std::string& path) {
+std::string WritePlot(const std::vector<std::string>& columns, const std::vector<std::string>& rows,
+                      const std::string& metric, bool logScale, const std::string& path) {
   const std::string png = EncodePng(DrawPlot(PlotOfTable(columns, rows, metric, logScale)));
   OutputFile out(path);
   out.Write(png);
   out.Commit();
+  Sha256Stream sha256;
+  sha256.Add(png);
+  return sha256.Hex();
 }
 
 }  // namespace tessaline

@@ -96,9 +96,9 @@ inline constexpr int kWedgeWidth = 7;
 // Draws the plot; the text in the pictures' font (DefaultFontPath).
 Image DrawPlot(const Plot& plot);
 
-// Draws the plot of a finished table and writes it as a PNG file, atomically; throws
-// TessalineError with the file message.
-void WritePlot(const std::vector<std::string>& columns, const std::vector<std::string>& rows,
-               const std::string& metric, bool logScale, const std::string& path);
+// Draws the plot of a finished table and writes it as a PNG file, atomically; gives the
+// SHA-256 of its bytes. Throws TessalineError with the file message.
+std::string WritePlot(const std::vector<std::string>& columns, const std::vector<std::string>& rows,
+                      const std::string& metric, bool logScale, const std::string& path);
 
 }  // namespace tessaline

@@ -21,6 +21,7 @@
 #include "file/file_error.h"
 #include "file/input_file.h"
 #include "file/output_file.h"
+#include "file/sha256.h"
 #include "file/taon_file.h"
 #include "numeric/error.h"
 #include "model/structure.h"
@@ -29,6 +30,7 @@
 #include "run/step_loop.h"
 #include "sweep/plan_marks.h"
 #include "sweep/sweep_journal.h"
+#include "sweep/sweep_provenance.h"
 
 namespace tessaline {
 
@@ -124,15 +126,19 @@ void MakeKeepFolder(const std::string& folder) {
 // states. Only a file whose process is gone goes, so an output of a live sweep elsewhere is
 // never touched.
 void RemoveOwnStaleTemporaries(const SweepOptions& options, const Shard& shard) {
-  RemoveStaleTemporariesOf(*options.results);
-  RemoveStaleTemporariesOf(PlanFilePath(*options.results));
+  std::vector<std::string> paths = {*options.results, PlanFilePath(*options.results)};
   for (const auto& [option, path] : options.outputs.Places(!options.plan.jitters.empty())) {
+    paths.push_back(path);
+  }
+  for (const std::string& path : paths) {
     RemoveStaleTemporariesOf(path);
+    RemoveStaleTemporariesOf(SidecarPath(path));
   }
   if (!options.keep) return;
   RemoveStaleTemporaries(*options.keep, [&](std::string_view name) {
-    // run-NNNNNN.tess, of a run of this shard.
+    // run-NNNNNN.tess and its sidecar, of a run of this shard.
     constexpr std::string_view kStart = "run-", kEnd = ".tess";
+    if (name.ends_with(kSidecarEnd)) name.remove_suffix(kSidecarEnd.size());
     if (!name.starts_with(kStart) || !name.ends_with(kEnd)) return false;
     const std::string_view digits =
         name.substr(kStart.size(), name.size() - kStart.size() - kEnd.size());
@@ -276,6 +282,7 @@ struct SweepFrame {
   std::string planLine;        // the first line of the journal, and the plan file
   std::string planNote;        // the line that describes the plan to a reader, after it
   std::string tableStart;      // the table's lines above its rows
+  Provenance provenance;       // what every output's sidecar holds
 };
 
 // The table's rows by their place in the shard (run = shard.index + place x shard.count),
@@ -288,7 +295,7 @@ struct SweepRows {
 // The base state and the plan's counts and lines; refuses a jitter that A's digits hide.
 SweepFrame FrameOf(const SweepOptions& options) {
   const SweepPlan& plan = options.plan;
-  SweepFrame frame{options, {}, 0, options.shard.value_or(Shard{}), 0, {}, {}, {}};
+  SweepFrame frame{options, {}, 0, options.shard.value_or(Shard{}), 0, {}, {}, {}, {}};
   try {
     frame.base = StartState(plan.base, '.');
   } catch (const TessalineError& error) {
@@ -305,17 +312,37 @@ SweepFrame FrameOf(const SweepOptions& options) {
   frame.planLine = ShardLine(PlanFingerprint(plan, frame.base), frame.runCount, shard);
   frame.planNote = PlanNoteLine(plan);
   frame.tableStart = (options.shard ? frame.planLine : std::string()) + HeaderLine(plan);
+  frame.provenance =
+      SweepProvenance(options.commandLine, frame.planNote, frame.runCount, options.shard);
   return frame;
 }
 
-// Tries every place that takes an output before the first run; none is changed by it.
-void CheckOutputs(const SweepOptions& options) {
+// The outputs of a sweep but its kept states, each named by its option.
+std::vector<std::pair<std::string, std::string>> OutputPlaces(const SweepOptions& options) {
   std::vector<std::pair<std::string, std::string>> outputs;
   if (options.results) outputs.emplace_back("--results", *options.results);
   for (auto& place : options.outputs.Places(!options.plan.jitters.empty())) {
     outputs.push_back(std::move(place));
   }
-  for (const auto& [option, path] : outputs) {
+  return outputs;
+}
+
+// Tries the sidecar of each output before the first run, once the refusals of another plan's
+// table have come; none is changed by it.
+void CheckSidecars(const SweepOptions& options) {
+  for (const auto& [option, path] : OutputPlaces(options)) {
+    if (!TakesSidecar(path)) continue;
+    try {
+      CheckWritable(SidecarPath(path));
+    } catch (const TessalineError& error) {
+      Fail(OptionFailure(option, SidecarPath(path), error));
+    }
+  }
+}
+
+// Tries every place that takes an output before the first run; none is changed by it.
+void CheckOutputs(const SweepOptions& options) {
+  for (const auto& [option, path] : OutputPlaces(options)) {
     try {
       CheckWritable(path);
     } catch (const TessalineError& error) {
@@ -546,10 +573,15 @@ std::optional<std::string> RunWorkers(const SweepFrame& frame, SweepRows& rows,
         }
         if (options.keep && started) {
           const std::string path = KeptStatePath(*options.keep, finished.run);
-          try {
-            WriteTaonFile(path, RecordOfState(end.state));
-          } catch (const TessalineError& error) {
-            throw TessalineError("--keep " + FileFailure(path, error));
+          const TaonRecord record = RecordOfState(end.state);
+          if (const auto failure = WriteWithSidecar(
+                  "--keep", path,
+                  KeptStateProvenance(frame.provenance, finished.run, start, end, plan.base.steps),
+                  OutputKind::Tess, [&] {
+                    WriteTaonFile(path, record);
+                    return Sha256Hex(record.bytes);
+                  })) {
+            throw TessalineError(*failure);
           }
         }
         finished.row = RowOf(plan, finished.run, start, end);
@@ -653,13 +685,19 @@ void WriteTable(const SweepFrame& frame, const std::vector<std::string>& rows,
   }
   const std::string planFile = PlanFilePath(*options.results);
   const std::string hint = journal ? std::string("\n") + kKeptHint : std::string();
-  try {
-    OutputFile table(*options.results);
-    writeTable([&](const std::string& piece) { table.Write(piece); });
-    if (journal && ::unlink(planFile.c_str()) != 0 && errno != ENOENT) ThrowFileError(errno);
-    table.Commit();
-  } catch (const TessalineError& error) {
-    Fail(OptionFailure("--results", *options.results, error) + hint);
+  if (const auto failure = WriteWithSidecar(
+          "--results", *options.results, frame.provenance, OutputKind::Table, [&] {
+            OutputFile table(*options.results);
+            Sha256Stream sha256;
+            writeTable([&](const std::string& piece) {
+              table.Write(piece);
+              sha256.Add(piece);
+            });
+            if (journal && ::unlink(planFile.c_str()) != 0 && errno != ENOENT) ThrowFileError(errno);
+            table.Commit();
+            return sha256.Hex();
+          })) {
+    Fail(*failure + hint);
   }
   if (!journal) return;
   try {
@@ -675,7 +713,8 @@ void WriteTable(const SweepFrame& frame, const std::vector<std::string>& rows,
 // Draws and sums up the finished table: --map, --plot and --summary.
 void WriteOutputsOfTable(const SweepFrame& frame, const std::vector<std::string>& rows) {
   if (const auto failure =
-          WriteTableOutputs(frame.options.outputs, TableColumns(frame.options.plan), rows)) {
+          WriteTableOutputs(frame.options.outputs, TableColumns(frame.options.plan), rows,
+                            frame.provenance)) {
     Fail(*failure);
   }
 }
@@ -694,6 +733,7 @@ int RunSweep(const SweepOptions& options, const SweepStreams& streams) {
       if (options.resume) TakeFinishedTable(frame, rows, streams.err);
       OpenJournal(frame, rows, journal, streams.err);
     }
+    CheckSidecars(options);
     if (!options.quiet) streams.err << StartLine(frame, rows.done) << '\n' << std::flush;
     if (const std::optional<std::string> failure = RunWorkers(frame, rows, journal, streams)) {
       streams.err << *failure << '\n';

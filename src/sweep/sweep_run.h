@@ -3,6 +3,7 @@
 #include <iosfwd>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "sweep/sweep_plan.h"
 #include "sweep/sweep_table.h"
@@ -21,6 +22,7 @@ struct SweepOptions {
   bool resume = false;                 // --resume: take the journal's rows, run the others
   bool force = false;  // --force: replace a table or journal of another plan
   bool quiet = false;  // --quiet: no plan line, no progress bar
+  std::vector<std::string> commandLine;  // the arguments, argv[0] first, for the sidecars
 };
 
 // Where a sweep reports.

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "file/output_file.h"
+#include "file/sha256.h"
 #include "numeric/error.h"
 #include "run/trace_writer.h"
 #include "sweep/sweep_table.h"
@@ -137,17 +138,23 @@ std::string SummaryRow(const GridPoint& point) {
   return row + "\n";
 }
 
-void WriteSummary(const std::vector<std::string>& columns, const std::vector<std::string>& rows,
-                  const std::string& path) {
+std::string WriteSummary(const std::vector<std::string>& columns,
+                         const std::vector<std::string>& rows, const std::string& path) {
   const TableShape shape = ShapeOf(columns);
   OutputFile out(path);
+  Sha256Stream sha256;
+  const auto write = [&](const std::string& piece) {
+    out.Write(piece);
+    sha256.Add(piece);
+  };
   std::string piece = SummaryHeader(shape);
   ForEachGridPoint(shape, rows, [&](const GridPoint& point) {
     piece += SummaryRow(point);
-    if (piece.size() >= kPiece) out.Write(std::exchange(piece, {}));
+    if (piece.size() >= kPiece) write(std::exchange(piece, {}));
   });
-  out.Write(piece);
+  write(piece);
   out.Commit();
+  return sha256.Hex();
 }
 
 }  // namespace tessaline

@@ -65,9 +65,9 @@ void ForEachGridPoint(const TableShape& shape, const std::vector<std::string>& r
 std::string SummaryHeader(const TableShape& shape);
 std::string SummaryRow(const GridPoint& point);
 
-// Writes the summary of a finished table (its columns, its rows) to `path`, atomically;
-// throws TessalineError with the file's message.
-void WriteSummary(const std::vector<std::string>& columns, const std::vector<std::string>& rows,
-                  const std::string& path);
+// Writes the summary of a finished table (its columns, its rows) to `path`, atomically; gives
+// the SHA-256 of its bytes. Throws TessalineError with the file's message.
+std::string WriteSummary(const std::vector<std::string>& columns,
+                         const std::vector<std::string>& rows, const std::string& path);
 
 }  // namespace tessaline

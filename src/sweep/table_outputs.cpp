@@ -2,10 +2,9 @@
 
 #include <functional>
 
-#include "file/file_error.h"
-#include "numeric/error.h"
 #include "sweep/heat_map.h"
 #include "sweep/sweep_plot.h"
+#include "sweep/sweep_provenance.h"
 #include "sweep/sweep_summary.h"
 
 namespace tessaline {
@@ -23,41 +22,38 @@ std::vector<std::pair<std::string, std::string>> TableOutputs::Places(bool jitte
 
 std::optional<std::string> WriteTableOutputs(const TableOutputs& outputs,
                                              const std::vector<std::string>& columns,
-                                             const std::vector<std::string>& rows) {
-  const auto attempt = [](const std::string& option, const std::string& path,
-                          const std::function<void()>& write) -> std::optional<std::string> {
-    try {
-      write();
-    } catch (const TessalineError& error) {
-      return option + " " + FileFailure(path, error);
-    }
-    return std::nullopt;
+                                             const std::vector<std::string>& rows,
+                                             const Provenance& provenance) {
+  const auto attempt = [&](const std::string& option, const std::string& path, OutputKind kind,
+                           const std::function<std::string()>& write) {
+    return WriteWithSidecar(option, path, provenance, kind, write);
   };
   if (outputs.map) {
     const MapRequest& map = *outputs.map;
-    if (auto failure = attempt("--map", map.path,
-                               [&] { WriteHeatMap(columns, rows, map.metric, map.path); })) {
+    if (auto failure = attempt("--map", map.path, OutputKind::Map,
+                               [&] { return WriteHeatMap(columns, rows, map.metric, map.path); })) {
       return failure;
     }
     const std::string spread = SpreadMapPath(map.path);
     if (ShapeOf(columns).jittered) {
-      if (auto failure = attempt("--map", spread, [&] {
-            WriteHeatMap(columns, rows, map.metric, spread, CellValue::Spread);
+      if (auto failure = attempt("--map", spread, OutputKind::Map, [&] {
+            return WriteHeatMap(columns, rows, map.metric, spread, CellValue::Spread);
           })) {
         return failure;
       }
     }
   }
   if (outputs.plot) {
-    if (auto failure = attempt("--plot", outputs.plot->path, [&] {
-          WritePlot(columns, rows, outputs.plot->metric, outputs.logScale, outputs.plot->path);
+    if (auto failure = attempt("--plot", outputs.plot->path, OutputKind::Plot, [&] {
+          return WritePlot(columns, rows, outputs.plot->metric, outputs.logScale,
+                           outputs.plot->path);
         })) {
       return failure;
     }
   }
   if (outputs.summary) {
-    if (auto failure = attempt("--summary", *outputs.summary,
-                               [&] { WriteSummary(columns, rows, *outputs.summary); })) {
+    if (auto failure = attempt("--summary", *outputs.summary, OutputKind::Summary,
+                               [&] { return WriteSummary(columns, rows, *outputs.summary); })) {
       return failure;
     }
   }

@@ -8,6 +8,8 @@
 #include <utility>
 #include <vector>
 
+#include "run/provenance.h"
+
 namespace tessaline {
 
 // METRIC=OUT.png of --map or --plot.
@@ -28,10 +30,11 @@ struct TableOutputs {
 };
 
 // Writes each output of the finished table (its columns, its rows with or without their
-// newlines); the failure of the first that cannot be written, "--plot PATH: Disk full", or
-// nothing.
+// newlines), each with its sidecar of `provenance`; the failure of the first that cannot be
+// written, "--plot PATH: Disk full", or nothing.
 std::optional<std::string> WriteTableOutputs(const TableOutputs& outputs,
                                              const std::vector<std::string>& columns,
-                                             const std::vector<std::string>& rows);
+                                             const std::vector<std::string>& rows,
+                                             const Provenance& provenance);
 
 }  // namespace tessaline

@@ -276,6 +276,22 @@ TEST(Verify, ASidecarThatCannotBeTakenIsRefusedByName) {
          return std::pair(path, std::string(" is damaged: it is a trace's and has no every"));
        },
        3},
+      {"a plan's kind in a run's sidecar",
+       [](Outputs& o) {
+         const std::string path = o.out + ".provenance.json";
+         Edit(path, "\"kind\": \"tess\"", "\"kind\": \"table\"");
+         return std::pair(path, std::string(" is damaged: its output.kind is table, which only "
+                                            "tessaline-sweep writes"));
+       },
+       3},
+      {"a sweep's without its plan",
+       [](Outputs& o) {
+         const std::string path = o.out + ".provenance.json";
+         Edit(path, "\"program\": \"tessaline-run\"", "\"program\": \"tessaline-sweep\"");
+         return std::pair(path, std::string(" is damaged: it is a sweep's and has no plan or no "
+                                            "runs"));
+       },
+       3},
       {"no sidecar",
        [](Outputs& o) {
          return std::pair(o.folder.Path("none.tess.provenance.json"), std::string(": File not found"));

@@ -32,6 +32,9 @@ namespace tessaline {
 namespace {
 
 namespace fs = std::filesystem;
+
+// The end of the name of an output's provenance, beside it.
+constexpr const char* kSidecar = ".provenance.json";
 using testing::ContentOf;
 using testing::MakeFile;
 using testing::ErrorStream;
@@ -257,9 +260,11 @@ TEST_F(SweepFiles, EveryOutputWritesOrRefusesEachKindOfTargetAndChangesNothingEl
          return t + "/T";
        },
        Refused(" is a folder"), Refused(" is a folder"), Refused(" is a folder"), Written("T")},
-      // The table needs its journal beside it, which the locked folder cannot take.
+      // The table needs its journal beside it, and every file its sidecar, which the locked
+      // folder cannot take.
       {"a writable file in a locked folder", Kind::Locked, nullptr, Refused(": the journal "),
-       Written("ro/T"), Written("ro/T"), notAFolder},
+       Refused(std::string(kSidecar) + ": File access denied"),
+       Refused(std::string(kSidecar) + ": File access denied"), notAFolder},
   };
   struct Output {
     const char* name;
@@ -342,15 +347,17 @@ TEST_F(SweepFiles, EveryOutputWritesOrRefusesEachKindOfTargetAndChangesNothingEl
         EXPECT_NE(ended.err.find(path + expect.said), std::string::npos) << ended.err;
       }
 
-      // What may change: the file written, with the table's plan file beside the path given
-      // and the kept states in the folder given.
+      // What may change: the file written, with the table's plan file and the sidecar of a
+      // file beside the path given, and the kept states with theirs in the folder given.
       std::set<std::string> allowed;
       const std::string given = path.substr(folder.size() + 1);
       if (!expect.written.empty()) {
         allowed.insert(expect.written);
         if (output.expect == &Target::results) allowed.insert(given + ".plan");
+        allowed.insert(given + kSidecar);
         for (int run = 0; run < kRuns && output.expect == &Target::keep; ++run) {
           allowed.insert(expect.written + "/" + KeptName(run));
+          allowed.insert(expect.written + "/" + KeptName(run) + kSidecar);
         }
       }
       const std::set<std::string> changed = Changed(before, Snapshot(folder));

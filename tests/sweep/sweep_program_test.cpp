@@ -881,7 +881,8 @@ TEST(SweepProgram, ATableOrAJournalOfAnotherPlanIsReplacedOnlyWithForce) {
         EXPECT_EQ(result.exitStatus, 0) << result.err;
         EXPECT_EQ(ContentOf(place.Path("r.csv")), whole);
         EXPECT_EQ(ContentOf(place.Path("r.csv.plan")), wholePlan);
-        EXPECT_EQ(place.Names(), (std::vector<std::string>{"r.csv", "r.csv.plan"}));
+        EXPECT_EQ(place.Names(),
+                  (std::vector<std::string>{"r.csv", "r.csv.plan", "r.csv.provenance.json"}));
       }
     }
   }
