@@ -6,14 +6,20 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <span>
 #include <string>
 
 #include "bindings.h"
 #include "field/field_picture.h"
+#include "field_array.h"
 #include "file/file_error.h"
+#include "file/sha256.h"
 #include "movie/movie_recorder.h"
+#include "run/batch_run.h"
+#include "run/provenance.h"
 #include "python_errors.h"
 #include "python_state.h"
+#include "state_history.h"
 #include "step_choices.h"
 
 namespace tessaline::python {
@@ -47,55 +53,37 @@ void CheckCounts(std::int64_t steps, std::int64_t frames) {
   if (frames < 1) throw py::value_error("frames must be 1 or more");
 }
 
-// Runs `steps` steps from a copy of the state, drawing the field as picture does and showing
-// it to the movie after the start and after every step, and ends the movie with finish(the
-// field after the last step). A failed step or plot raises StepError and ends no movie; what
-// the movie refuses raises RuntimeError with `failure`'s words for it.
-template <class Finish>
+// Runs `steps` steps from a copy of the state as picture() does, showing the field to the
+// movie after the start and after every step, and ends the movie with finish(the field after
+// the last step, the start's record, the state reached). A failed step or plot raises
+// StepError and ends no movie; a FileError of finish goes through; anything else that the
+// movie refuses raises RuntimeError with `failure`'s words for it.
 void RecordRun(PythonState& state, std::int64_t steps, int scaleButton, const StepOptions& options,
-               MovieRecorder& movie, Finish&& finish,
+               MovieRecorder& movie, const PictureUse& finish,
                const std::function<std::string(const TessalineError&)>& failure) {
-  std::optional<StepFailure> stepFailure;
-  std::optional<std::string> movieFailure;
-  {
-    py::gil_scoped_release release;
-    TaonState taons;
-    {
-      const auto lock = LockState(state);
-      CheckStepRoom(state.taons, steps);
-      SyncAllFromCur(state.taons);
-      taons = state.taons;
-    }
-    const std::int64_t start = taons.StepCount;
-    FieldPicture picture(scaleButton);
-    try {
-      picture.Redraw(taons);
-    } catch (const TessalineError& error) {
-      stepFailure = StepFailure{StopPlace::StartPlot, error.what(), taons.StepCount};
-    }
-    try {
-      if (!stepFailure) {
-        movie.Look(0, picture.buffer());
-        stepFailure = StepLoop(taons, steps, options, [&](TaonState& after) {
-          picture.Plot(after);
+  try {
+    WithPictureAfter(
+        state, steps, scaleButton, options,
+        [&](std::int64_t done, const FieldPicture& picture) {
+          // Wrapped, so that the step loop does not take a movie's refusal for a failed plot.
           try {
-            movie.Look(after.StepCount - start, picture.buffer());
+            movie.Look(done, picture.buffer());
+          } catch (const TessalineError& error) {
+            throw MovieFailure{failure(error)};
+          }
+        },
+        [&](const FieldPicture& picture, const TaonRecord& start, const TaonState& reached) {
+          try {
+            finish(picture, start, reached);
+          } catch (const FileError&) {
+            throw;
           } catch (const TessalineError& error) {
             throw MovieFailure{failure(error)};
           }
         });
-      }
-      if (!stepFailure) finish(steps, picture.buffer());
-    } catch (const MovieFailure& refused) {
-      movieFailure = refused.message;
-    } catch (const FileError&) {
-      throw;
-    } catch (const TessalineError& error) {
-      movieFailure = failure(error);
-    }
+  } catch (const MovieFailure& refusal) {
+    throw std::runtime_error(refusal.message);
   }
-  if (stepFailure) RaiseStepError(*stepFailure);
-  if (movieFailure) throw std::runtime_error(*movieFailure);
 }
 
 // The GIF of a run, as a notebook shows it.
@@ -117,6 +105,19 @@ std::string HtmlOf(const Animation& animation) {
          std::to_string(animation.frames) + " frames\">";
 }
 
+// The text of the call, for the sidecar: "tessaline.movie(STATE, 200, 'x.gif', frames=10)",
+// STATE standing for what made the state.
+std::string MovieCall(py::handle path, std::int64_t steps, std::int64_t frames, int scaleButton,
+                      const StepOptions& options, const StepOptions& shown) {
+  std::string call = ", " + std::to_string(steps) + ", " +
+                     ReprOf(py::module_::import("os").attr("fsdecode")(path)) +
+                     ", frames=" + std::to_string(frames);
+  if (scaleButton != 1) call += ", scale=" + std::to_string(scaleButton);
+  return call + OptionArguments(options, shown) + ")";
+}
+
+// Writes the movie, then its sidecar once the movie is in place, as tessaline-run --movie
+// does; both are opened before the run. A stream gets no sidecar.
 void WriteMovie(PythonState& s, std::int64_t steps, py::handle path, std::int64_t frames,
                 int scaleButton, const StepOptions& options) {
   CheckCounts(steps, frames);
@@ -127,20 +128,44 @@ void WriteMovie(PythonState& s, std::int64_t steps, py::handle path, std::int64_
     throw py::value_error(FileFailure(name, error));
   }
   const auto failure = [&name](const TessalineError& error) { return FileFailure(name, error); };
+  const std::string call = MovieCall(path, steps, frames, scaleButton, options, s.options);
   std::optional<MovieRecorder> movie;
+  std::optional<Sidecar> sidecar;
+  std::string failed = name;  // the file that a FileError is of
   try {
     movie.emplace(name, steps, frames);
+    failed = SidecarPath(name);
+    sidecar.emplace(name);
+    failed = name;
   } catch (const FileError& error) {
-    RaiseFileError(error, name);
+    RaiseFileError(error, failed);
   } catch (const TessalineError& error) {
     throw std::runtime_error(failure(error));
   }
   try {
     RecordRun(
         s, steps, scaleButton, options, *movie,
-        [&](std::int64_t done, const FieldBuffer& field) { movie->Commit(done, field); }, failure);
+        [&](const FieldPicture& picture, const TaonRecord& start, const TaonState& reached) {
+          Provenance provenance;
+          {
+            const auto lock = LockState(s);
+            provenance = MovieProvenance(s.history, start, call);
+          }
+          provenance.step = options;
+          provenance.steps = provenance.stepsDone = steps;
+          provenance.scale = scaleButton;
+          provenance.frames = frames;
+          provenance.finalSha256 = Sha256Hex(RecordOfState(reached).bytes);
+          provenance.pixelsSha256 = PixelsSha256(picture);
+          const std::string bytes = movie->Commit(steps, picture.buffer());
+          failed = SidecarPath(name);
+          sidecar->Write(provenance, OutputKind::Movie,
+                         Sha256Hex(std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()),
+                                             bytes.size())));
+        },
+        failure);
   } catch (const FileError& error) {
-    RaiseFileError(error, name);
+    RaiseFileError(error, failed);
   }
 }
 
@@ -157,8 +182,8 @@ Animation AnimationOf(PythonState& s, std::int64_t steps, std::int64_t frames, i
   Animation animation;
   RecordRun(
       s, steps, scaleButton, options, *movie,
-      [&](std::int64_t done, const FieldBuffer& field) {
-        animation.gif = movie->End(done, field);
+      [&](const FieldPicture& picture, const TaonRecord&, const TaonState&) {
+        animation.gif = movie->End(steps, picture.buffer());
         animation.frames = movie->frameCount();
       },
       failure);
@@ -189,8 +214,12 @@ void BindMovie(py::module_& module) {
       "padded with a black column on the right to 494 x 526), .gif every pixel exactly\n"
       "(its last frame is picture()'s field). Another name raises ValueError. The same\n"
       "run gives the same bytes. The run is made on a copy: the state does not change.\n"
-      "The file appears only once complete, as State.save writes one; a path that\n"
-      "cannot be written raises FileError before the run, a failed step StepError\n"
+      "The file appears only once complete, as State.save writes one, and beside it\n"
+      "(not beside a FIFO or a device) its provenance, PATH.provenance.json, as\n"
+      "tessaline-run --movie writes it: the calls, the start record, the options,\n"
+      "frames, scale and the hashes of the state reached, the last field and the\n"
+      "file; tessaline-run --verify PATH.provenance.json runs it again. A path (or\n"
+      "its sidecar) that cannot be written raises FileError before the run, a failed step StepError\n"
       "(PlotError for the plot) and writes nothing, and what FFmpeg refuses (or its\n"
       "libraries missing: Debian's libavcodec and others) raises RuntimeError.");
   py::class_<Animation>(module, "Animation", py::is_final(),

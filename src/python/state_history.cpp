@@ -69,6 +69,16 @@ Provenance SaveProvenance(const StateHistory& history, const TaonState& taons,
   return provenance;
 }
 
+Provenance MovieProvenance(const StateHistory& history, const TaonRecord& start,
+                           const std::string& rest) {
+  Provenance provenance = ProvenanceOfThisBuild(kPythonProgram);
+  const bool setInPlace = start.bytes != history.last.bytes;
+  provenance.call = "tessaline.movie(" + history.origin + history.calls +
+                    (setInPlace ? " [numbers set in place]" : "") + rest;
+  provenance.start = start;
+  return provenance;
+}
+
 std::string ReprOf(py::handle object) { return py::repr(object).cast<std::string>(); }
 
 std::string OptionArguments(const StepOptions& options, const StepOptions& shown) {

@@ -43,6 +43,12 @@ void EndSteps(StateHistory& history, const TaonState& taons, std::int64_t done,
 Provenance SaveProvenance(const StateHistory& history, const TaonState& taons,
                           const StepOptions& shown, const std::string& call);
 
+// The provenance of a movie of a run from `start`, the record of the state whose history is
+// `history`: this build's, the start and the call "tessaline.movie(STATE" + `rest`, STATE the
+// calls that made the state. The run's options, counts and hashes are the caller's to fill in.
+Provenance MovieProvenance(const StateHistory& history, const TaonRecord& start,
+                           const std::string& rest);
+
 // Python's repr() of an object, for the text of a call; to be called with the GIL held.
 std::string ReprOf(py::handle object);
 // The keyword arguments of a call for the options that differ from the state's:

@@ -150,3 +150,39 @@ def test_the_runners_sidecars_hash_the_files_as_python_reads_them(run_program, t
     image = pytest.importorskip("PIL.Image")
     decoded = image.open(tmp_path / "p.png").convert("RGB").tobytes()
     assert sidecar_of(tmp_path / "p.png")["output"]["pixels_sha256"] == sha256(decoded)
+
+
+@pytest.mark.parametrize("name", ["m.gif", "m.mp4"])
+def test_a_movie_has_the_sidecar_of_its_run_which_the_runner_replays(run_program, tmp_path, name):
+    state = tessaline.State.preset("Rocket")
+    state.step(300)
+    state.save(tmp_path / "start.tess")
+    path = tmp_path / name
+    try:
+        tessaline.movie(state, 200, path, frames=10, scale=2, brake=2)
+    except RuntimeError as error:
+        pytest.skip(f"no movie here: {error}")
+    sidecar = sidecar_of(path)
+    reached = state.copy()
+    reached.step(200, brake=2)
+    reached.save(tmp_path / "reached.tess")
+    pixels = tessaline.picture(state, 200, scale=2, brake=2)
+    assert sidecar["program"] == "tessaline-python"
+    assert sidecar["call"] == (f"tessaline.movie(tessaline.State.preset('Rocket').step(300), 200, "
+                               f"{str(path)!r}, frames=10, scale=2, brake=2)")
+    assert (sidecar["structure"], sidecar["brake"], sidecar["steps"], sidecar["steps_done"],
+            sidecar["frames"], sidecar["scale"]) == ("Rocket", 2, 200, 200, 10, 2)
+    assert bytes.fromhex(sidecar["start_record"]) == (tmp_path / "start.tess").read_bytes()
+    assert sidecar["final_sha256"] == sha256((tmp_path / "reached.tess").read_bytes())
+    assert sidecar["output"] == {"kind": "movie", "file": str(path),
+                                 "sha256": sha256(path.read_bytes()),
+                                 "pixels_sha256": sha256(pixels.tobytes())}
+    assert run_program("--verify", f"{name}.provenance.json").stdout == "same bits\n"
+
+
+def test_a_movie_whose_run_fails_leaves_neither_it_nor_its_sidecar(tmp_path):
+    state = tessaline.State.preset("Rocket")
+    state.x[0] = 1e300
+    with pytest.raises(tessaline.StepError):
+        tessaline.movie(state, 10, tmp_path / "m.gif", frames=2)
+    assert list(tmp_path.iterdir()) == []
