@@ -244,11 +244,12 @@ def test_a_step_lets_other_threads_run_while_it_goes():
 
 
 def test_ctrl_c_stops_a_wait_for_a_state_that_another_thread_steps():
-    steps = 40000
+    # Far more steps than the time to the Ctrl-C lets the fastest build take.
+    steps = 150000
     state = tessaline.State.preset("Sling1")
     worker = threading.Thread(target=state.step, args=(steps,))
     seen = set()
-    timer = threading.Timer(0.2, _thread.interrupt_main)
+    timer = threading.Timer(0.05, _thread.interrupt_main)
     worker.start()
     timer.start()
     try:
