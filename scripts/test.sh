@@ -14,5 +14,6 @@ scripts/build.sh build -DTESSALINE_WINDOW=ON -DTESSALINE_RUNNER=ON -DTESSALINE_S
 scripts/build.sh build-soft -DTESSALINE_SOFT_EXTENDED=ON -DTESSALINE_PYTHON=ON
 (cd build-soft && ctest --output-on-failure -j "$(nproc)" -LE soak)
 scripts/cross-test.sh
+scripts/web-test.sh
 scripts/sanitize.sh
 scripts/fuzz.sh 30
