@@ -12,6 +12,7 @@
 #include "numeric/exp_ln_batch.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <stdexcept>
 #include <string>
@@ -297,6 +298,11 @@ bool CanRun(LaneSet set) {
 }
 
 LaneSet ChosenLaneSet() {
+  // TESSALINE_LANES names another set this processor runs, so that a benchmark or a test
+  // can take a narrower one natively (an x86-64 without AVX2 is Sse2).
+  if (const char* name = std::getenv("TESSALINE_LANES"))
+    for (LaneSet set : kLaneSets)
+      if (std::strcmp(name, NameOf(set)) == 0 && CanRun(set)) return set;
   for (LaneSet set : {LaneSet::Avx2, LaneSet::Neon, LaneSet::Sse2})
     if (CanRun(set)) return set;
   return LaneSet::Scalar;

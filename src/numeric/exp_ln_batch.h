@@ -23,7 +23,9 @@ const char* NameOf(LaneSet set);
 // Whether this build has the set and this processor runs it.
 bool CanRun(LaneSet set);
 
-// The set of ExpBatch and LnBatch: AVX2 or NEON where there, else SSE2 on x86-64, else Scalar.
+// The set of ExpBatch and LnBatch: AVX2 or NEON where there, else SSE2 on x86-64, else Scalar;
+// or the set that the environment's TESSALINE_LANES names ("Scalar", "Sse2", "Avx2", "Neon")
+// when this processor runs it. Asked once, at the first batch.
 LaneSet ChosenLaneSet();
 
 // How a batch's arguments went: whole to the scalar Exp or Ln (those outside the fast

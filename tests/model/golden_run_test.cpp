@@ -1,15 +1,18 @@
 // Golden results: a long run from a preset gives the same bits on every build and every
 // x86-64 processor, since the law's Exp and Ln are correctly rounded. CTest runs these again
-// under qemu-x86_64 (GoldenRun.UnderQemu).
+// under qemu-x86_64 (GoldenRun.UnderQemu) and on each narrower set of the batches' lanes
+// (GoldenRun.OnSse2Lanes, ...).
 
 #include <gtest/gtest.h>
 
 #include <cinttypes>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <type_traits>
 
 #include "model/literal_step.h"
+#include "numeric/exp_ln_batch.h"
 #include "model/time_step.h"
 #include "presets/preset_tables.h"
 #include "state_bytes.h"
@@ -50,6 +53,14 @@ TEST(GoldenRun, ExtendedIsTheBuildsType) {
 #endif
   std::printf("Extended is %s\n", kName);
   RecordProperty("Extended", kName);
+}
+
+// The batches of Ln and Exp run on the set of lanes that TESSALINE_LANES names, when it does:
+// so the runs below are of that set.
+TEST(GoldenRun, TakesTheLanesTheEnvironmentNames) {
+  const char* name = std::getenv("TESSALINE_LANES");
+  if (name == nullptr) GTEST_SKIP() << "TESSALINE_LANES is not set";
+  EXPECT_STREQ(exp_ln::NameOf(exp_ln::ChosenLaneSet()), name);
 }
 
 // The whole state after 2000 steps of the start-up state under ReversibleRotor, from this
