@@ -1,6 +1,9 @@
 #include "run/trace_writer.h"
 
+#include <sched.h>
+
 #include <span>
+#include <thread>
 #include <utility>
 
 #include "numeric/error.h"
@@ -14,6 +17,22 @@ namespace {
 
 // The rows are written in blocks of about this size.
 constexpr std::size_t kBlockSize = 1 << 16;
+
+// The rows the run hands to the writer at a time, and the most such blocks it waits on.
+constexpr std::size_t kRowsHandedOver = 256;
+constexpr std::size_t kBlocksHandedAtMost = 4;
+
+// Whether the writer has a thread of its own: where the run may use a second core. On one
+// core the hand-over would only add its own cost; WebAssembly built without threads has none.
+bool WriterThreadHelps() {
+#if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
+  return false;
+#else
+  cpu_set_t cores;
+  if (sched_getaffinity(0, sizeof cores, &cores) == 0) return CPU_COUNT(&cores) > 1;
+  return std::thread::hardware_concurrency() > 1;
+#endif
+}
 
 // What a row gives of each taon, in the header's order x, y, vx, vy: the positions and speeds
 // as the table shows them.
@@ -59,7 +78,10 @@ std::string TraceHeader() {
 
 void AppendTraceRow(std::string& text, std::int64_t step, const TaonState& state,
                     int movingCount) {
-  const TraceRow row = TraceRowOf(step, state, movingCount);
+  AppendTraceRow(text, TraceRowOf(step, state, movingCount));
+}
+
+void AppendTraceRow(std::string& text, const TraceRow& row) {
   text += std::to_string(row.step);
   text += ',';
   Append(text, row.time);
@@ -78,23 +100,89 @@ void AppendTraceRow(std::string& text, std::int64_t step, const TaonState& state
 
 TraceWriter::TraceWriter(const std::string& path, int movingCount,
                          std::optional<std::string_view> madeBefore)
-    : file_(path), movingCount_(movingCount) {
+    : movingCount_(movingCount), file_(path) {
   pending_ = madeBefore ? std::string(*madeBefore) : TraceHeader();
   before_ = madeBefore ? madeBefore->size() : 0;
   Made(0);
+  filling_.reserve(kRowsHandedOver);
+  if (!WriterThreadHelps()) return;
+  writer_ = std::thread([this] {
+    std::unique_lock lock(mutex_);
+    for (;;) {
+      changed_.wait(lock, [this] { return !handed_.empty() || stopping_; });
+      if (handed_.empty()) return;
+      const Rows rows = std::move(handed_.front());
+      handed_.pop_front();
+      writing_ = true;
+      changed_.notify_all();  // room for the run's next rows
+      lock.unlock();
+      WriteRows(rows);
+      lock.lock();
+      writing_ = false;
+      changed_.notify_all();
+    }
+  });
+}
+
+TraceWriter::~TraceWriter() { Stop(); }
+
+void TraceWriter::Row(std::int64_t step, const TaonState& state) {
+  filling_.push_back(TraceRowOf(step, state, movingCount_));
+  if (filling_.size() == kRowsHandedOver) HandOver();
+}
+
+// The rows so far to the writer, waiting while it has a few blocks of them in hand, so that
+// a writer slower than the run holds the run back rather than the memory.
+void TraceWriter::HandOver() {
+  if (filling_.empty()) return;
+  if (!writer_.joinable()) {
+    WriteRows(filling_);
+    filling_.clear();
+    return;
+  }
+  std::unique_lock lock(mutex_);
+  changed_.wait(lock, [this] { return handed_.size() < kBlocksHandedAtMost; });
+  handed_.push_back(std::exchange(filling_, Rows()));
+  changed_.notify_all();
+  lock.unlock();
+  filling_.reserve(kRowsHandedOver);
+}
+
+void TraceWriter::WaitUntilWritten() {
+  HandOver();
+  std::unique_lock lock(mutex_);
+  changed_.wait(lock, [this] { return handed_.empty() && !writing_; });
+}
+
+void TraceWriter::Stop() {
+  if (!writer_.joinable()) return;
+  {
+    const std::lock_guard lock(mutex_);
+    stopping_ = true;
+  }
+  changed_.notify_all();
+  writer_.join();
+}
+
+void TraceWriter::WriteRows(const Rows& rows) {
+  // Anything thrown here (the memory, say) waits for Commit, as a failed write does.
+  try {
+    for (const TraceRow& row : rows) {
+      const std::size_t from = pending_.size();
+      rowsMade_ = true;
+      AppendTraceRow(pending_, row);
+      Made(from);
+      if (pending_.size() >= kBlockSize) Flush();
+    }
+  } catch (...) {
+    if (!failure_) failure_ = std::current_exception();
+  }
 }
 
 void TraceWriter::KeepCopies() {
+  WaitUntilWritten();
   if (!keepCopies_ && !rowsMade_) copies_ = pending_.substr(before_);
   keepCopies_ = true;
-}
-
-void TraceWriter::Row(std::int64_t step, const TaonState& state) {
-  const std::size_t from = pending_.size();
-  rowsMade_ = true;
-  AppendTraceRow(pending_, step, state, movingCount_);
-  Made(from);
-  if (pending_.size() >= kBlockSize) Flush();
 }
 
 void TraceWriter::Made(std::size_t from) {
@@ -104,7 +192,20 @@ void TraceWriter::Made(std::size_t from) {
   if (keepCopies_) copies_ += made;
 }
 
-std::string TraceWriter::TakeMade() { return std::exchange(copies_, std::string()); }
+std::string TraceWriter::TakeMade() {
+  WaitUntilWritten();
+  return std::exchange(copies_, std::string());
+}
+
+std::int64_t TraceWriter::SizeMade() {
+  WaitUntilWritten();
+  return sizeMade_;
+}
+
+std::string TraceWriter::Sha256Hex() {
+  WaitUntilWritten();
+  return hash_.Hex();
+}
 
 void TraceWriter::Flush() {
   if (!failure_) {
@@ -118,6 +219,8 @@ void TraceWriter::Flush() {
 }
 
 void TraceWriter::Commit() {
+  WaitUntilWritten();
+  Stop();
   if (!failure_) Flush();
   if (failure_) std::rethrow_exception(failure_);
   file_.Commit();

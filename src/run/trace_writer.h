@@ -1,11 +1,16 @@
 #pragma once
 
 #include <array>
+#include <condition_variable>
 #include <cstdint>
+#include <deque>
 #include <exception>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
+#include <vector>
 
 #include "file/output_file.h"
 #include "file/sha256.h"
@@ -35,14 +40,22 @@ TraceRow TraceRowOf(std::int64_t step, const TaonState& state, int movingCount);
 std::string TraceHeader();
 // Appends the row of the state after `step` steps, with its newline.
 void AppendTraceRow(std::string& text, std::int64_t step, const TaonState& state, int movingCount);
+void AppendTraceRow(std::string& text, const TraceRow& row);
 
 // The trace of a run written to its file as it is made, with the SHA-256 of all its bytes.
+// Where the run may use a second core, the run's thread only takes each row's numbers and a
+// thread of the writer's own turns them into text, hashes and writes it, so that a trace of
+// every step costs the run little more than its copies. Every question on what was made
+// waits for the rows given before it.
 class TraceWriter {
  public:
   // Opens the output and writes the header, or, for a run that goes on from a checkpoint,
   // `madeBefore`, the header and the rows made before it; throws FileError when it cannot.
   TraceWriter(const std::string& path, int movingCount,
               std::optional<std::string_view> madeBefore = std::nullopt);
+  ~TraceWriter();
+  TraceWriter(const TraceWriter&) = delete;
+  TraceWriter& operator=(const TraceWriter&) = delete;
 
   // Adds the row of the state after `step` steps. A write that fails is kept for Commit,
   // so the run goes on and its other outputs are not lost.
@@ -54,19 +67,36 @@ class TraceWriter {
   // What was made since the last call (or since KeepCopies), which it forgets.
   std::string TakeMade();
   // The bytes made so far, header included, and their SHA-256.
-  std::int64_t SizeMade() const { return sizeMade_; }
-  std::string Sha256Hex() const { return hash_.Hex(); }
+  std::int64_t SizeMade();
+  std::string Sha256Hex();
 
   // Writes what is left and puts the file in place; throws the first failure, the FileError
   // as it came.
   void Commit();
 
  private:
+  using Rows = std::vector<TraceRow>;
+
+  void HandOver();
+  void WaitUntilWritten();
+  void Stop();
+  void WriteRows(const Rows& rows);
   void Made(std::size_t from);
   void Flush();
 
-  OutputFile file_;
+  // The run's side: the rows not yet handed over.
   int movingCount_;
+  Rows filling_;
+
+  // Between the two threads, under mutex_.
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::deque<Rows> handed_;
+  bool writing_ = false;  // the writer holds rows taken off handed_
+  bool stopping_ = false;
+
+  // The writer's side; the run's thread reads them only once every row is written.
+  OutputFile file_;
   std::string pending_;
   std::exception_ptr failure_;
   Sha256Stream hash_;
@@ -75,6 +105,8 @@ class TraceWriter {
   std::string copies_;
   std::size_t before_ = 0;  // the bytes of madeBefore
   bool rowsMade_ = false;
+
+  std::thread writer_;  // last, so that it starts once the rest is made; none on one core
 };
 
 // One number as the trace writes it.
