@@ -6,13 +6,16 @@
 #include <csetjmp>
 #include <cstddef>
 
+#include "field/png_rules.h"
 #include "numeric/error.h"
 
 namespace tessaline {
 
 namespace {
 
-constexpr const char* kEncodeFailure = "The picture could not be encoded as PNG";
+using png::kEncodeFailure;
+using png::IsAscii;
+using png::IsKeyword;
 
 // What the libpng calls work on: plain data only, since an error longjmps out of them and
 // must find no C++ object with a destructor on the way.
@@ -75,16 +78,6 @@ bool WritePng(PngJob* job) {
   WriteImage(png, info, job);
   png_destroy_write_struct(&png, &info);
   return true;
-}
-
-bool IsKeyword(const std::string& key) {
-  if (key.empty() || key.size() > 79 || key.front() == ' ' || key.back() == ' ') return false;
-  return std::all_of(key.begin(), key.end(), [](char c) { return c >= ' ' && c <= '~'; });
-}
-
-bool IsAscii(const std::string& text) {
-  return std::all_of(text.begin(), text.end(),
-                     [](char c) { return static_cast<unsigned char>(c) < 0x80; });
 }
 
 }  // namespace

@@ -7,10 +7,6 @@
 
 namespace tessaline {
 
-// The message of a build made without libpng (the WebAssembly one).
-inline constexpr const char* kNoPngMessage =
-    "this build makes no PNG pictures: it was built without libpng";
-
 // A text chunk of a PNG file: a keyword of 1 to 79 printable ASCII characters (no space at
 // either end) and its text, written as tEXt when it is ASCII and as UTF-8 iTXt otherwise.
 struct PngText {
@@ -20,7 +16,8 @@ struct PngText {
 
 // The pixels as a PNG file's bytes: 8-bit RGB without alpha (the pictures are opaque), the
 // texts given in chunks before the pixels. Throws TessalineError("The picture could not be
-// encoded as PNG") when libpng refuses, memory runs out or a keyword is not one.
+// encoded as PNG") when libpng refuses, memory runs out or a keyword is not one. A build
+// without libpng (the WebAssembly one) writes the same pixels and texts uncompressed.
 std::string EncodePng(PixelView pixels, const std::vector<PngText>& texts = {});
 // The same for a whole image.
 std::string EncodePng(const Image& image, const std::vector<PngText>& texts = {});

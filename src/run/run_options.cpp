@@ -178,9 +178,7 @@ ParsedArguments ParseRunArguments(int argc, const char* const* argv, std::ostrea
   if (movie->count() > 0 && checkpoint->count() > 0)
     return refuse("--movie cannot go on from a checkpoint: give --movie or --checkpoint");
 #if defined(__EMSCRIPTEN__)
-  // The WebAssembly build has neither libpng nor FFmpeg: refused before the run, not after it.
-  if (png->count() > 0)
-    return refuse("--png is not available in this build: it was built without libpng");
+  // The WebAssembly build has no FFmpeg: refused before the run, not after it.
   if (movie->count() > 0)
     return refuse("--movie is not available in this build: it was built without FFmpeg");
 #endif

@@ -6,16 +6,16 @@
 # machine's (the command line with its program's path, the number type, the processor and
 # system), and the other machine's --verify replays every sidecar of the x86-64 runs to the
 # same bits.
-# Usage: same_output_as_x86_64.sh [--without-png] LOCPATH X86_64_RUN RUN...
-#   --without-png  the other one is built without libpng (the WebAssembly one): the runs draw
-#                  no picture, and the other one's refusal of --png is checked instead
+# Usage: same_output_as_x86_64.sh [--png-pixels] LOCPATH X86_64_RUN RUN...
+#   --png-pixels   the other one writes its PNGs without libpng (the WebAssembly one): their
+#                  pixels and text chunks must be the x86-64 ones, their bytes need not
 #   LOCPATH        the folder of the tests' comma locale de_DE.UTF-8
 #   X86_64_RUN     the x86-64 tessaline-run
 #   RUN...         the command that runs the other one (an emulator, its arguments, the program)
 set -euo pipefail
-without_png=false
-if [ "$1" = --without-png ]; then
-  without_png=true
+png_pixels=false
+if [ "$1" = --png-pixels ]; then
+  png_pixels=true
   shift
 fi
 # The cases run in scratch folders, so the paths given are made absolute.
@@ -41,11 +41,6 @@ cases=(
 for preset in Rocket DispersibleRotor Sling1 Sling2 BaronM BaronMandHorse ElementarySwifter NoSwifter; do
   cases+=("$preset --preset $preset --steps 200 --show --out $preset.tess --png $preset.png")
 done
-if $without_png; then
-  for k in "${!cases[@]}"; do
-    cases[k]=$(sed -E 's/ --png [^ ]+( --scale [0-9]+)?//' <<<"${cases[k]}")
-  done
-fi
 
 # Runs every case with one program, each case's standard output, standard error and exit
 # status into files of its name.
@@ -85,22 +80,32 @@ for expected in "rotor 0" "failing-step 1" "missing-file 3" "bad-brake 2" "comma
 done
 grep -q , "$folder/x86-64/comma.out" || { echo "the comma locale was not used" >&2; exit 1; }
 
-diff -r --exclude='*.provenance.json' "$folder/x86-64" "$folder/other"
-if $without_png; then
-  refusal="--png is not available in this build: it was built without libpng"
-  status=0
-  said=$(cd "$folder/other" && "${other[@]}" --preset Rocket --steps 10 --png refused.png 2>&1) ||
-    status=$?
-  if [ "$status" != 2 ] || [ "$said" != "$refusal" ] || [ -e "$folder/other/refused.png" ]; then
-    echo "--png on the other machine ended with $status, saying '$said', not 2 and '$refusal'" >&2
-    exit 1
-  fi
+if $png_pixels; then
+  diff -r --exclude='*.provenance.json' --exclude='*.png' "$folder/x86-64" "$folder/other"
+  pictures=0
+  for picture in "$folder"/x86-64/*.png; do
+    name=$(basename "$picture")
+    [ -e "$folder/other/$name" ] || { echo "no $name from the other machine" >&2; exit 1; }
+    # The pixels, and the text chunks (identify lists them), the same; the bytes may differ.
+    cmp <(convert "$picture" rgb:-) <(convert "$folder/other/$name" rgb:-) ||
+      { echo "$name: other pixels from the other machine" >&2; exit 1; }
+    diff <(identify -verbose "$picture" | sed -n '/^  Properties:/,/^  Artifacts:/p' | grep -v 'date:\|signature:') \
+      <(identify -verbose "$folder/other/$name" | sed -n '/^  Properties:/,/^  Artifacts:/p' | grep -v 'date:\|signature:')
+    pictures=$((pictures + 1))
+  done
+  [ "$pictures" -gt 0 ] || { echo "the x86-64 runs drew no picture" >&2; exit 1; }
+else
+  diff -r --exclude='*.provenance.json' "$folder/x86-64" "$folder/other"
 fi
 machines='^  "(command_line|number_type)": |^    "(processor|operating_system)": '
 sidecars=0
 for sidecar in "$folder"/x86-64/*.provenance.json; do
   name=$(basename "$sidecar")
-  diff <(grep -vE "$machines" "$sidecar") <(grep -vE "$machines" "$folder/other/$name")
+  # A picture's file hash is its encoder's; its pixels' hash must agree.
+  file_hash='^$'
+  if $png_pixels && [[ $name == *.png.provenance.json ]]; then file_hash='^    "sha256": '; fi
+  diff <(grep -vE "$machines" "$sidecar" | grep -vE "$file_hash") \
+    <(grep -vE "$machines" "$folder/other/$name" | grep -vE "$file_hash")
   said=$(cd "$folder/x86-64" && "${other[@]}" --verify "$name" --quiet) ||
     { echo "--verify $name on the other machine: $said"; exit 1; }
   [ "$said" = "same bits" ] || { echo "--verify $name on the other machine: $said"; exit 1; }
