@@ -26,12 +26,15 @@
 
 #include "field/colours.h"
 #include "field/field_plot.h"
+#include "field/run_look.h"
 #include "field/screen_offset.h"
 #include "file/taon_file.h"
 #include "model/parameter_terms.h"
 #include "numeric/error.h"
 #include "presets/preset_tables.h"
 #include "presets/refresh_commit.h"
+#include "presets/table_commands.h"
+#include "text/box_text.h"
 #include "text/number_text.h"
 #include "ui/guide.h"
 #include "ui/lamp.h"
@@ -41,28 +44,6 @@
 
 namespace tessaline {
 namespace {
-
-// The three looks of the run controls, one row per RunLook in its order, applied in this
-// order: Go's kind, then its caption; ShapeRed, then ShapeLime; Refresh, then Open.
-struct LookRow {
-  RunLook look;
-  GoKind kind;
-  const char* caption;
-  QRgb red, lime;
-  bool refreshAndOpen;  // enabled
-};
-constexpr LookRow kLooks[] = {
-    {RunLook::StartUp, GoKind::OK, "Go", kMaroon, kGreen, true},
-    {RunLook::Running, GoKind::Cancel, "Stop", kRed, kGreen, false},
-    {RunLook::Stopped, GoKind::OK, "Go", kMaroon, kLime, true},
-};
-
-constexpr bool LooksFollowRunLook() {
-  for (std::size_t k = 0; k < std::size(kLooks); ++k)
-    if (kLooks[k].look != static_cast<RunLook>(k)) return false;
-  return std::size(kLooks) == static_cast<std::size_t>(RunLook::Stopped) + 1;
-}
-static_assert(LooksFollowRunLook(), "kLooks is indexed by RunLook");
 
 // A scale button's id indexes the scale factors.
 static_assert(static_cast<std::size_t>(ScaleButton::Sc1) == 0 &&
@@ -106,9 +87,7 @@ void TMainForm::GuardedRedraw(Handler&& handler) {
 
 void TMainForm::ReportError(const std::string& message) {
   shownError_ = message;
-  QString text = QString::fromStdString(message);
-  if (!text.endsWith(QLatin1Char('.'))) text += QLatin1Char('.');
-  services_.showError(this, text);
+  services_.showError(this, QString::fromStdString(ErrorBoxText(message)));
   if (badEdit_) ShowBadEdit();
 }
 
@@ -230,12 +209,9 @@ void TMainForm::GoClick() {
 }
 
 void TMainForm::RefreshClick() {
-  if (const PresetTable* preset = PresetFor(SelectedStructure())) {
-    LoadPreset(*preset);
-  } else {
-    LoadTable();
-  }
-  FinishRefresh();
+  RefreshState(SelectedStructure(), state_, Edits(), FileRecord_);
+  SetLTime("0");
+  Redraw();
 }
 
 void TMainForm::NewDiffClick() { state_.Different = NumberIn(controls_.EditDifferent); }
@@ -248,11 +224,7 @@ void TMainForm::OpenAtStart(const QString& fileName) {
 
 void TMainForm::OpenFile(const QString& fileName) {
   if (!fileName.isEmpty()) {
-    const TaonRecord record = ReadTaonFile(PathOf(fileName));
-    FileRecord_ = record;
-    LoadRecordIntoState(record, state_);
-    ShowTable();
-    ShowDifferent();
+    OpenRecord(ReadTaonFile(PathOf(fileName)), state_, Edits(), FileRecord_);
     Redraw();
   }
   if (SelectedStructure() == Structure::TableOfData) LoadTable();
@@ -330,8 +302,8 @@ Structure TMainForm::SelectedStructure() const {
 }
 
 void TMainForm::ShowLook(RunLook look) {
-  const LookRow& row = kLooks[static_cast<std::size_t>(look)];
-  SetGoKind(row.kind);
+  const LookRow& row = LookOf(look);
+  SetGoKind(row.cancelKind ? GoKind::Cancel : GoKind::OK);
   controls_.Go->setText(QString::fromLatin1(row.caption));
   controls_.ShapeRed->setBrushColour(QColor::fromRgb(row.red));
   controls_.ShapeLime->setBrushColour(QColor::fromRgb(row.lime));
@@ -403,48 +375,26 @@ QString TMainForm::TextOf(Extended value) const {
   return QString::fromStdString(NumberToText(value, separator_));
 }
 
-void TMainForm::ShowTable() {
-  for (int i = 0; i < kTaonCount; ++i) {
-    for (const QuantityInfo& info : kTaonQuantities) {
-      Fill(*TaonEdit(i, info.quantity), (state_.*info.shown)[i]);
-    }
-  }
-}
-
-PresetTable TMainForm::ReadTable() const {
-  PresetTable table;
-  for (int i = 0; i < kTaonCount; ++i) {
-    for (const QuantityInfo& info : kTaonQuantities) {
-      (table.*info.row)[i] = NumberIn(TaonEdit(i, info.quantity));
-    }
-  }
-  return table;
+TableEdits TMainForm::Edits() const {
+  return {{[this](int taon, TaonQuantity quantity) { return NumberIn(TaonEdit(taon, quantity)); },
+           [this] { return NumberIn(controls_.EditDifferent); }},
+          [this](int taon, TaonQuantity quantity, Extended value) {
+            Fill(*TaonEdit(taon, quantity), value);
+          },
+          [this](Extended value) { Fill(*controls_.EditDifferent, value); }};
 }
 
 // Every edit is read before anything is stored, so a bad text leaves the state as it was.
-void TMainForm::LoadTable() { LoadPreset(ReadTable()); }
+void TMainForm::LoadTable() { ::tessaline::LoadTable(state_, Edits()); }
 
 void TMainForm::LoadPreset(const PresetTable& table) {
-  LoadPresetIntoState(table, state_);
-  ShowTable();
-  ShowDifferent();
+  ::tessaline::LoadPreset(table, state_, Edits());
 }
-
-void TMainForm::ShowDifferent() { Fill(*controls_.EditDifferent, state_.Different); }
 
 // A text longer than its edit shows its start, sign and first digits, not its end.
 void TMainForm::Fill(QLineEdit& edit, Extended value) const {
   edit.setText(TextOf(value));
   edit.setCursorPosition(0);
-}
-
-void TMainForm::FinishRefresh() {
-  const ShownTable shown{
-      [this](int taon, TaonQuantity quantity) { return NumberIn(TaonEdit(taon, quantity)); },
-      [this] { return NumberIn(controls_.EditDifferent); }};
-  CommitRefresh(state_, shown, FileRecord_);
-  SetLTime("0");
-  Redraw();
 }
 
 }  // namespace tessaline

@@ -9,12 +9,14 @@
 #include <optional>
 #include <string>
 
+#include "field/run_look.h"
 #include "file/taon_record.h"
 #include "numeric/extended.h"
 #include "model/structure.h"
 #include "model/taon_state.h"
 #include "model/time_step.h"
 #include "presets/preset_tables.h"
+#include "presets/table_commands.h"
 #include "ui/form_layout.h"
 
 class QLineEdit;
@@ -29,8 +31,6 @@ class WindowServices;
 // run and takes Escape.
 enum class GoKind { OK, Cancel };
 
-// The looks of the run controls: before the first run, during a run, after a run.
-enum class RunLook { StartUp, Running, Stopped };
 
 // The main window. It owns the one taon state and the one file record; its handlers read the
 // options from the controls, call the core, show the result and report any error of the
@@ -93,12 +93,9 @@ class TMainForm : public QMainWindow {
   void Redraw();  // ClearField, PlotTaons and a repaint of the field
 
   // The parameter table.
-  void ShowTable();
-  PresetTable ReadTable() const;  // the table's numbers; throws at the first that is none
+  TableEdits Edits() const;  // the edits as the core's commands read and write them
   void LoadTable();
   void LoadPreset(const PresetTable& table);
-  void FinishRefresh();
-  void ShowDifferent();
   void Fill(QLineEdit& edit, Extended value) const;
 
   QLineEdit* TaonEdit(int taon, TaonQuantity quantity) const;
