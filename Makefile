@@ -2,7 +2,7 @@
 BUILD_DIR ?= build
 JOBS ?= $(shell nproc)
 
-.PHONY: all run test bench soak deps build package
+.PHONY: all run test bench soak deps build package web
 
 # `make run` configures the build without the tests, the runner and the sweep, so that it needs
 # only the window's packages; the other targets turn them on again in the same build folder.
@@ -47,3 +47,10 @@ soak: deps
 # build/tessaline_<version>_<arch>.deb (the window) and build/python3-tessaline_<version>_<arch>.deb.
 package: build
 	cd $(BUILD_DIR) && cpack -G DEB
+
+# The web page (web/, with the core in WebAssembly) built into build-web/site/ and served at
+# http://127.0.0.1:$(PORT)/ on this machine alone.
+PORT ?= 8080
+web:
+	scripts/install-deps.sh
+	PORT=$(PORT) scripts/serve-web.sh

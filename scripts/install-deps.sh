@@ -33,7 +33,7 @@ packages=(
   pybind11-dev python3-dev python3-numpy python3-pytest python3-matplotlib mypy python3-setuptools python3-venv python3-build python3-pip
   python3-markdown jupyter-nbconvert python3-ipykernel
   qemu-user
-  emscripten nodejs
+  emscripten nodejs chromium
 )
 
 # The window alone, as make run builds it: no tests, no runner, no sweep, no module.
