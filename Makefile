@@ -44,8 +44,11 @@ soak: deps
 	cd $(BUILD_DIR) && ctest --output-on-failure -L soak
 
 # The Debian packages: build/tessaline-cli_<version>_<arch>.deb (the runner and the sweep),
-# build/tessaline_<version>_<arch>.deb (the window) and build/python3-tessaline_<version>_<arch>.deb.
+# build/tessaline_<version>_<arch>.deb (the window), build/python3-tessaline_<version>_<arch>.deb
+# and build/tessaline-web_<version>_all.deb (the web page).
 package: build
+	TESSALINE_BUILD_TARGETS=tessaline_site scripts/build-web.sh
+	cmake -S . -B $(BUILD_DIR) -DTESSALINE_WEB_SITE=$(CURDIR)/build-web/site >/dev/null
 	cd $(BUILD_DIR) && cpack -G DEB
 
 # The web page (web/, with the core in WebAssembly) built into build-web/site/ and served at
