@@ -6,7 +6,9 @@
 # earlier commit's (bench/steps_against.sh); then the window loop against the core, and the
 # window's start-up time and the peak memory of both programs (bench/startup.sh). Then the
 # law benchmark again with Extended the software type (build-bench-soft/), against the
-# earlier commit's too, and the software type's operations against the x87's.
+# earlier commit's too, and the software type's operations against the x87's. Last, Rocket's
+# steps per second in WebAssembly, under Node and in the web page in headless chromium, against
+# both native builds (bench/web_bench.sh).
 # Further arguments go to the law benchmarks (for example --benchmark_filter=Rocket).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -34,3 +36,4 @@ bench/steps_against.sh "$soft_dir" "" "" -DTESSALINE_SOFT_EXTENDED=ON
 if [[ -x "$build_dir/bench/soft_extended_bench" ]]; then
   "$build_dir/bench/soft_extended_bench"
 fi
+bench/web_bench.sh "$build_dir" "$soft_dir"
