@@ -7,6 +7,7 @@
 #   (each build dir holds src/run/tessaline-run; build-web/ is built here)
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source scripts/site_server.sh
 root=$(pwd)
 x87_run="$1/src/run/tessaline-run"
 soft_run="$2/src/run/tessaline-run"
@@ -29,15 +30,8 @@ x87=$(rate "$x87_run")
 soft=$(rate "$soft_run")
 node=$(rate node build-web/tessaline-run.js)
 
-port=$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
-python3 -m http.server "$port" --bind 127.0.0.1 --directory build-web/site >/dev/null 2>&1 &
-server=$!
-trap 'kill "$server" 2>/dev/null' EXIT
-for _ in $(seq 50); do
-  python3 -c "import urllib.request; urllib.request.urlopen('http://127.0.0.1:$port/')" 2>/dev/null && break
-  sleep 0.1
-done
-browser=$(ORIGIN="http://127.0.0.1:$port/" STEPS=$steps \
+start_site_server
+browser=$(ORIGIN="$site_origin" STEPS=$steps \
   PUPPETEER="$root/web/node_modules/puppeteer-core" node bench/web_bench.mjs)
 
 echo "Rocket, $steps steps, steps per second of wall-clock time:"
