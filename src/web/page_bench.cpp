@@ -178,7 +178,12 @@ bool NewDiffClick(PageBench& bench) {
   return Guarded(bench, [&bench] { bench.state.Different = NumberIn(bench, kDifferentEdit); });
 }
 
+// Refresh and Open are the window's buttons, which a run disables; the page's commands come
+// through the worker's queue, which may hold one sent just before Go was answered.
+bool RefreshAndOpenEnabled(const PageBench& bench) { return LookOf(bench.look).refreshAndOpen; }
+
 bool RefreshClick(PageBench& bench) {
+  if (!RefreshAndOpenEnabled(bench)) return true;
   return Guarded(bench, [&bench] {
     RefreshState(bench.options.structure, bench.state, EditsOf(bench), bench.fileRecord);
     bench.timeText = "0";
@@ -188,6 +193,7 @@ bool RefreshClick(PageBench& bench) {
 }
 
 bool OpenFile(PageBench& bench, const std::string& path) {
+  if (!RefreshAndOpenEnabled(bench)) return true;
   return Guarded(bench, [&] {
     if (!path.empty()) {
       OpenRecord(ReadTaonFile(path), bench.state, EditsOf(bench), bench.fileRecord);
