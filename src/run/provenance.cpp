@@ -1,6 +1,7 @@
 #include "run/provenance.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <array>
 #include <filesystem>
@@ -332,8 +333,16 @@ void Sidecar::Write(Provenance provenance, OutputKind kind, std::string_view out
   provenance.kind = kind;
   provenance.outputFile = output_;
   provenance.outputSha256 = outputBytesSha256;
-  file_->Write(ProvenanceJson(provenance));
-  file_->Commit();
+  try {
+    file_->Write(ProvenanceJson(provenance));
+    file_->Commit();
+  } catch (...) {
+    // The output is in place by now: the sidecar of the one before it must not stay beside
+    // it, describing it.
+    file_.reset();
+    ::unlink(path_.c_str());
+    throw;
+  }
   file_.reset();
 }
 
