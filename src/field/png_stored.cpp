@@ -79,14 +79,18 @@ std::string EncodeUncompressedPng(PixelView pixels, const std::vector<PngText>& 
   if (pixels.width <= 0 || pixels.height <= 0) throw TessalineError(png::kEncodeFailure);
   for (const PngText& text : texts)
     if (!png::IsKeyword(text.key)) throw TessalineError(png::kEncodeFailure);
-  const auto width = static_cast<std::size_t>(pixels.width);
-  const auto height = static_cast<std::size_t>(pixels.height);
-  std::vector<unsigned char> rgb(3 * width * height);
+  // The pixels go in one IDAT chunk, whose length PNG holds below 2^31.
+  const auto width = static_cast<std::uint64_t>(pixels.width);
+  const auto height = static_cast<std::uint64_t>(pixels.height);
+  const std::uint64_t rowsBytes = (3 * width + 1) * height;
+  const std::uint64_t storedBytes = rowsBytes + 5 * (rowsBytes / 65535 + 1) + 6;
+  if (storedBytes > 0x7FFFFFFFu) throw TessalineError(png::kEncodeFailure);
+  std::vector<unsigned char> rgb(static_cast<std::size_t>(3 * width * height));
   CopyRgbBytes(pixels, rgb.data());
   // Each row after its filter byte, 0: no filter.
   std::vector<unsigned char> rows;
-  rows.reserve((3 * width + 1) * height);
-  for (std::size_t y = 0; y < height; ++y) {
+  rows.reserve(static_cast<std::size_t>(rowsBytes));
+  for (std::uint64_t y = 0; y < height; ++y) {
     rows.push_back(0);
     rows.insert(rows.end(), rgb.begin() + static_cast<std::ptrdiff_t>(3 * width * y),
                 rgb.begin() + static_cast<std::ptrdiff_t>(3 * width * (y + 1)));

@@ -99,6 +99,10 @@ TEST(UncompressedPng, RefusesWhatLibpngsEncoderRefuses) {
     EXPECT_FALSE(refused.empty());
     EXPECT_EQ(MessageOf([&] { EncodeUncompressedPng(c.pixels, c.texts); }), refused);
   }
+  // More bytes than one chunk holds (2^31): refused before a pixel is read.
+  const PixelView huge{small.pixels.data(), 1'000'000, 800, 1'000'000};
+  EXPECT_EQ(MessageOf([&] { EncodeUncompressedPng(huge); }),
+            "The picture could not be encoded as PNG");
 }
 
 }  // namespace
