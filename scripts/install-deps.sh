@@ -84,6 +84,11 @@ architecture_missing() {
 }
 
 mapfile -t missing < <(missing_packages "${packages[@]}")
+# The web page's tests install their npm packages with npm, which Debian's nodejs leaves to a
+# package of its own; another nodejs (nodesource's) brings its own npm, and conflicts with it.
+if ! $window && ! command -v npm >/dev/null; then
+  missing+=(npm)
+fi
 cross_missing=()
 if [ ${#cross_packages[@]} -gt 0 ]; then
   mapfile -t cross_missing < <(missing_packages "${cross_packages[@]}")
