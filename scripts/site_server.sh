@@ -10,6 +10,7 @@ start_site_server() {
   trap 'kill "$site_server" 2>/dev/null' EXIT
   site_origin="http://127.0.0.1:$port/"
   for _ in $(seq 50); do
+    kill -0 "$site_server" 2>/dev/null || break  # it could not take the port
     python3 -c "import urllib.request; urllib.request.urlopen('$site_origin')" 2>/dev/null && return 0
     sleep 0.1
   done

@@ -172,12 +172,19 @@ function showState(m) {
   waiting.state.splice(0).forEach((resolve) => resolve(m));
 }
 
+// A worker or a WebAssembly module that cannot load leaves the page without its bench: said.
+const kNoBench = 'The bench could not start in this browser: ';
+worker.onerror = (event) => showError(kNoBench + (event.message || 'its worker failed'));
+
 worker.onmessage = (event) => {
   const m = event.data;
   switch (m.type) {
     case 'ready':
       layout = m.layout;
       buildTable();
+      break;
+    case 'failed':
+      showError(kNoBench + m.text);
       break;
     case 'state':
       showState(m);

@@ -179,7 +179,7 @@ onmessage = (event) => {
       bench = api.create(m.language);
       postMessage({ type: 'ready', layout: layout() });
       report({});
-    });
+    }).catch((error) => postMessage({ type: 'failed', text: String(error) }));
     return;
   }
   if (api !== null) commands[m.cmd](m);

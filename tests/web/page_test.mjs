@@ -4,7 +4,7 @@
 // (the native tessaline-run) and PUPPETEER (puppeteer-core's folder) set.
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
-import { mkdtempSync, readFileSync, readdirSync, rmSync, writeFileSync, existsSync } from 'node:fs';
+import { mkdtempSync, readFileSync, readdirSync, rmSync, statSync, writeFileSync, existsSync } from 'node:fs';
 import { createServer } from 'node:http';
 import { createRequire } from 'node:module';
 import { tmpdir } from 'node:os';
@@ -34,7 +34,7 @@ function serve() {
     server = createServer((request, response) => {
       const name = new URL(request.url, 'http://127.0.0.1').pathname.replace(/^\/$/, '/index.html');
       const path = join(site, name);
-      if (name.includes('..') || !existsSync(path)) {
+      if (name.includes('..') || !existsSync(path) || !statSync(path).isFile()) {
         response.writeHead(404).end();
         return;
       }
