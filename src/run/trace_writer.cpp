@@ -1,6 +1,8 @@
 #include "run/trace_writer.h"
 
+#include <pthread.h>
 #include <sched.h>
+#include <signal.h>
 
 #include <span>
 #include <thread>
@@ -106,6 +108,16 @@ TraceWriter::TraceWriter(const std::string& path, int movingCount,
   Made(0);
   filling_.reserve(kRowsHandedOver);
   if (!WriterThreadHelps()) return;
+  // The writer takes no signal: SIGINT and SIGTERM stop the run after the step it is in, which
+  // only the run's thread can see at once. Blocked while the thread is made, it starts with them
+  // blocked.
+  struct RestoredMask {
+    sigset_t before;
+    ~RestoredMask() { pthread_sigmask(SIG_SETMASK, &before, nullptr); }
+  } mask;
+  sigset_t all;
+  sigfillset(&all);
+  pthread_sigmask(SIG_SETMASK, &all, &mask.before);
   writer_ = std::thread([this] {
     std::unique_lock lock(mutex_);
     for (;;) {
