@@ -108,16 +108,19 @@ TraceWriter::TraceWriter(const std::string& path, int movingCount,
   Made(0);
   filling_.reserve(kRowsHandedOver);
   if (!WriterThreadHelps()) return;
-  // The writer takes no signal: SIGINT and SIGTERM stop the run after the step it is in, which
-  // only the run's thread can see at once. Blocked while the thread is made, it starts with them
-  // blocked.
+  // The writer takes neither SIGINT nor SIGTERM: they stop the run after the step it is in,
+  // which only the run's thread sees at once. Blocked while the thread is made, it starts with
+  // them blocked. (SIGPIPE, from a trace into a pipe whose reader has gone, still ends the
+  // program from the writer's writes, as it did from the run's.)
   struct RestoredMask {
     sigset_t before;
     ~RestoredMask() { pthread_sigmask(SIG_SETMASK, &before, nullptr); }
   } mask;
-  sigset_t all;
-  sigfillset(&all);
-  pthread_sigmask(SIG_SETMASK, &all, &mask.before);
+  sigset_t stops;
+  sigemptyset(&stops);
+  sigaddset(&stops, SIGINT);
+  sigaddset(&stops, SIGTERM);
+  pthread_sigmask(SIG_BLOCK, &stops, &mask.before);
   writer_ = std::thread([this] {
     std::unique_lock lock(mutex_);
     for (;;) {
