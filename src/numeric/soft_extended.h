@@ -4,8 +4,9 @@
 // invalid, division-by-zero and overflow flags that the x87 gives at 64-bit precision with
 // round to nearest. Normal operands with a normal result take the inline path below; zeros,
 // subnormals, infinities, NaNs, the encodings only a file can hold, overflow and tiny results
-// go out of line (soft_extended.cpp). The sum, the product and their rounding are always
-// inlined: the compiler's own measure finds them too large, and a call doubles their cost.
+// go out of line (soft_extended.cpp). The sum, the difference, the product and their rounding
+// are always inlined, operators included: the compiler's own measure finds them too large, and
+// a call doubles their cost (the law's step in the software type: some 6 % more steps a second).
 
 #include <bit>
 #include <cfenv>
@@ -113,11 +114,11 @@ class SoftExtended {
     }
   }
 
-  friend SoftExtended operator+(SoftExtended a, SoftExtended b) { return Add(a, b, 0); }
-  friend SoftExtended operator-(SoftExtended a, SoftExtended b) {
+  [[gnu::always_inline]] friend SoftExtended operator+(SoftExtended a, SoftExtended b) { return Add(a, b, 0); }
+  [[gnu::always_inline]] friend SoftExtended operator-(SoftExtended a, SoftExtended b) {
     return Add(a, b, kSignBit);
   }
-  friend SoftExtended operator*(SoftExtended a, SoftExtended b) {
+  [[gnu::always_inline]] friend SoftExtended operator*(SoftExtended a, SoftExtended b) {
     if (!(IsNormal(a) && IsNormal(b))) return MultiplySpecial(a, b);
     return MultiplyFinite(Negative(a) != Negative(b), a.Exponent(), a.significand_, b.Exponent(),
                           b.significand_);
