@@ -22,6 +22,7 @@
 #include "model/parameter_terms.h"
 #include "model/step_with.h"
 #include "model/time_step.h"
+#include "numeric/exp_ln_batch.h"
 #include "presets/preset_tables.h"
 
 namespace tessaline {
@@ -241,6 +242,8 @@ int main(int argc, char** argv) {
   using namespace tessaline;
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  // The set of lanes that the law's batches take here (TESSALINE_LANES may name a narrower one).
+  benchmark::AddCustomContext("lanes", exp_ln::NameOf(exp_ln::ChosenLaneSet()));
 
   const std::vector<Case> cases = MakeCases();
   std::vector<Extended> ln_arguments, exp_arguments;

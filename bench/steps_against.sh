@@ -54,7 +54,10 @@ def rates(side):
                 runs.setdefault(b["name"][len("step/"):], []).append(1 / (b["cpu_time"] * scale))
     return {name: statistics.median(v) for name, v in runs.items()}
 before, now = rates("before"), rates("now")
-print(f"Steps per second of CPU time at {commit} and now, the median of {rounds} rounds:")
+with open(f"{work}/now.1.json") as f:
+    lanes = json.load(f)["context"].get("lanes", "?")
+print(f"Steps per second of CPU time at {commit} and now, the median of {rounds} rounds"
+      f" (the batches on {lanes} lanes now):")
 print(f"| Structure | steps/s at {commit} | steps/s now | speed-up |")
 print("|---|---:|---:|---:|")
 for name in now:
