@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "field/colours.h"
+
 namespace tessaline::testing {
 
 Image DecodePng(const std::string& bytes) {
@@ -45,6 +47,17 @@ std::vector<PngChunk> ChunksOf(const std::string& bytes) {
   }
   EXPECT_EQ(at, bytes.size()) << "the chunks do not fill the file";
   return chunks;
+}
+
+Image Pattern(int width, int height) {
+  Image image = FilledImage(width, height, kBlack);
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      image.pixels[static_cast<std::size_t>(y * width + x)] =
+          RgbOf(x * 37 + y, y * 53 + 7, (x * y * 11) ^ 0x5a);
+    }
+  }
+  return image;
 }
 
 }  // namespace tessaline::testing

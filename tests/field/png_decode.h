@@ -13,6 +13,10 @@ namespace tessaline::testing {
 // libpng cannot read it.
 Image DecodePng(const std::string& bytes);
 
+// A picture whose every pixel is a colour of its own, so that a pixel out of place or a
+// channel swapped shows.
+Image Pattern(int width, int height);
+
 // One chunk of a PNG file.
 struct PngChunk {
   std::string type;  // "IHDR", "tEXt", ...

@@ -18,18 +18,6 @@ namespace {
 
 constexpr const char* kRefused = "The picture could not be encoded as PNG";
 
-// Every pixel a colour of its own, so a pixel out of place or a channel swapped shows.
-Image Pattern(int width, int height) {
-  Image image = FilledImage(width, height, kBlack);
-  for (int y = 0; y < height; ++y) {
-    for (int x = 0; x < width; ++x) {
-      image.pixels[static_cast<std::size_t>(y * width + x)] =
-          RgbOf(x * 37 + y, y * 53 + 7, (x * y * 11) ^ 0x5a);
-    }
-  }
-  return image;
-}
-
 // The IHDR chunk's bit depth and colour type.
 std::pair<int, int> DepthAndColourType(const std::string& png) {
   const std::vector<PngChunk> chunks = ChunksOf(png);

@@ -18,15 +18,6 @@
 namespace tessaline::testing {
 namespace {
 
-Image Pattern(int width, int height) {
-  Image image = FilledImage(width, height, kBlack);
-  for (int y = 0; y < height; ++y)
-    for (int x = 0; x < width; ++x)
-      image.pixels[static_cast<std::size_t>(y * width + x)] =
-          RgbOf(x * 29 + y, y * 41 + 3, (x * y * 13) ^ 0x3c);
-  return image;
-}
-
 // The chunks but the pixels', whose bytes are the encoder's own.
 std::vector<PngChunk> ChunksBesidesThePixels(const std::string& png) {
   std::vector<PngChunk> kept;
