@@ -44,4 +44,19 @@ int OpenLockedFile(const std::string& path, bool create, std::string_view progra
   return fd;
 }
 
+std::string ReadFromStart(int fd, std::size_t most) {
+  std::string content;
+  char buffer[1 << 16];
+  for (off_t at = 0; content.size() < most;) {
+    const ssize_t n = ::pread(fd, buffer, sizeof buffer, at);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) ThrowFileError(errno);
+    if (n == 0) break;
+    content.append(buffer, static_cast<std::size_t>(n));
+    at += n;
+  }
+  if (content.size() > most) content.resize(most);
+  return content;
+}
+
 }  // namespace tessaline

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -13,5 +14,9 @@ namespace tessaline {
 // refused as "another PROGRAM is writing PATH". Returns the descriptor, which the caller
 // closes, or -1 for a missing file when not `create`. Throws FileError or TessalineError.
 int OpenLockedFile(const std::string& path, bool create, std::string_view program);
+
+// The first `most` bytes of the file open at `fd` (all of it when shorter), read from its start
+// whatever its offset. Throws FileError.
+std::string ReadFromStart(int fd, std::size_t most);
 
 }  // namespace tessaline

@@ -199,4 +199,10 @@ std::string HexOfDigest(const Sha256Digest& digest) {
 
 std::string Sha256Hex(std::span<const std::uint8_t> bytes) { return HexOfDigest(Sha256(bytes)); }
 
+std::string Sha256Hex(std::string_view bytes) {
+  Sha256Stream stream;
+  stream.Add(bytes);
+  return stream.Hex();
+}
+
 }  // namespace tessaline

@@ -17,6 +17,7 @@ Sha256Digest Sha256(std::span<const std::uint8_t> bytes);
 
 // The digest as sha256sum writes it: 64 lowercase hexadecimal digits.
 std::string Sha256Hex(std::span<const std::uint8_t> bytes);
+std::string Sha256Hex(std::string_view bytes);  // the bytes of a file's text or an encoding
 std::string HexOfDigest(const Sha256Digest& digest);
 
 // The digest of bytes that come in pieces, for an output written as it is made: the same

@@ -159,9 +159,7 @@ void WriteMovie(PythonState& s, std::int64_t steps, py::handle path, std::int64_
           provenance.pixelsSha256 = PixelsSha256(picture);
           const std::string bytes = movie->Commit(steps, picture.buffer());
           failed = SidecarPath(name);
-          sidecar->Write(provenance, OutputKind::Movie,
-                         Sha256Hex(std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()),
-                                             bytes.size())));
+          sidecar->Write(provenance, OutputKind::Movie, Sha256Hex(bytes));
         },
         failure);
   } catch (const FileError& error) {

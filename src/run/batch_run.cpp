@@ -447,15 +447,12 @@ BatchResult RunBatch(const RunOptions& options, const RunStreams& streams) {
         pngFile->Commit();
       },
       pngSidecar, OutputKind::Png,
-      [&] { return Sha256Hex(std::span(reinterpret_cast<const std::uint8_t*>(png.data()), png.size())); });
+      [&] { return Sha256Hex(png); });
   std::string movieBytes;
   writeWithSidecar(
       "--movie", options.movie,
       [&](const std::string&) { movieBytes = movie->Commit(done, picture->buffer()); },
-      movieSidecar, OutputKind::Movie, [&] {
-        return Sha256Hex(std::span(reinterpret_cast<const std::uint8_t*>(movieBytes.data()),
-                                   movieBytes.size()));
-      });
+      movieSidecar, OutputKind::Movie, [&] { return Sha256Hex(movieBytes); });
   stop.Reached("outputs", 1);
   // The run is over once its outputs are in place; one that could not be written can be made
   // again from the checkpoint.

@@ -245,24 +245,12 @@ void TraceJournal::Start() {
 }
 
 std::string TraceJournal::Resume(std::int64_t size, const std::string& sha256) {
-  std::string content;
-  char buffer[1 << 16];
-  for (off_t at = 0; static_cast<std::int64_t>(content.size()) < size;) {
-    const ssize_t n = ::pread(fd_, buffer, sizeof buffer, at);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) ThrowFileError(errno);
-    if (n == 0) break;
-    content.append(buffer, static_cast<std::size_t>(n));
-    at += n;
-  }
+  std::string content = ReadFromStart(fd_, static_cast<std::size_t>(size));
   if (static_cast<std::int64_t>(content.size()) < size) {
     throw CheckpointError("is damaged: it holds " + std::to_string(content.size()) +
                           " bytes of the trace, its checkpoint counts " + std::to_string(size));
   }
-  content.resize(static_cast<std::size_t>(size));
-  Sha256Stream hash;
-  hash.Add(content);
-  if (size > 0 && hash.Hex() != sha256) {
+  if (size > 0 && Sha256Hex(content) != sha256) {
     throw CheckpointError("is damaged: its trace is not the one its checkpoint counts");
   }
   // The rows made after the checkpoint, before the run was stopped, are made again.

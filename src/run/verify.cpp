@@ -31,10 +31,6 @@ std::vector<std::string_view> Split(std::string_view text, char separator) {
   }
 }
 
-std::string Sha256HexOf(std::string_view bytes) {
-  return Sha256Hex(std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
-}
-
 }  // namespace
 
 std::optional<std::string> TraceDifference(const std::string& name, std::string_view file,
@@ -194,7 +190,7 @@ BatchResult VerifyRun(const RunOptions& options, const RunStreams& streams) {
     return differ("final record differs: expected sha256 " + provenance.finalSha256 + ", got " +
                   finalSha256);
   }
-  const std::string fileSha256 = Sha256HexOf(bytes);
+  const std::string fileSha256 = Sha256Hex(bytes);
   switch (provenance.kind) {
     case OutputKind::Tess:
       if (bytes != std::string_view(reinterpret_cast<const char*>(reached.bytes.data()),

@@ -261,9 +261,7 @@ std::string WriteHeatMap(const std::vector<std::string>& columns,
   OutputFile out(path);
   out.Write(png);
   out.Commit();
-  Sha256Stream sha256;
-  sha256.Add(png);
-  return sha256.Hex();
+  return Sha256Hex(png);
 }
 
 }  // namespace tessaline

@@ -113,20 +113,7 @@ bool Journal::OpenLocked(int create) {
   return fd_ >= 0;
 }
 
-std::string Journal::ReadAll(std::size_t most) const {
-  std::string content;
-  char buffer[1 << 16];
-  for (off_t at = 0; content.size() < most;) {
-    const ssize_t n = ::pread(fd_, buffer, sizeof buffer, at);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) ThrowFileError(errno);
-    if (n == 0) break;
-    content.append(buffer, static_cast<std::size_t>(n));
-    at += n;
-  }
-  if (content.size() > most) content.resize(most);
-  return content;
-}
+std::string Journal::ReadAll(std::size_t most) const { return ReadFromStart(fd_, most); }
 
 void Journal::Start(const std::string& header) {
   if (::ftruncate(fd_, 0) != 0) ThrowFileError(errno);

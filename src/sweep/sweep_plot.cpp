@@ -398,9 +398,7 @@ std::string WritePlot(const std::vector<std::string>& columns, const std::vector
   OutputFile out(path);
   out.Write(png);
   out.Commit();
-  Sha256Stream sha256;
-  sha256.Add(png);
-  return sha256.Hex();
+  return Sha256Hex(png);
 }
 
 }  // namespace tessaline
