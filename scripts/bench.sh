@@ -6,7 +6,8 @@
 # earlier commit's (bench/steps_against.sh); then the window loop against the core, and the
 # window's start-up time and the peak memory of both programs (bench/startup.sh). Then the
 # law benchmark again with Extended the software type (build-bench-soft/), against the
-# earlier commit's too, and the software type's operations against the x87's. Last, Rocket's
+# earlier commit's too; the steps as on an x86-64 without AVX2 and FMA against the earlier
+# commit's built alike; and the software type's operations against the x87's. Last, Rocket's
 # steps per second in WebAssembly, under Node and in the web page in headless chromium, against
 # both native builds (bench/web_bench.sh).
 # Further arguments go to the law benchmarks (for example --benchmark_filter=Rocket).
@@ -33,6 +34,16 @@ scripts/build.sh "$soft_dir" -DTESSALINE_BENCH=ON -DTESSALINE_TESTS=OFF -DTESSAL
 echo "With Extended the software type:"
 "$soft_dir/bench/law_bench" "${law_bench_options[@]}" "$@"
 bench/steps_against.sh "$soft_dir" "" "" -DTESSALINE_SOFT_EXTENDED=ON
+# The steps as on an x86-64 without AVX2 and FMA, this commit and the earlier one alike: the
+# SSE2 lanes with Dekker's products, against the earlier scalar calls without FMA.
+if [[ $(uname -m) == x86_64 ]]; then
+  plain_dir=build-bench-plain
+  plain_flags="-DCMAKE_CXX_FLAGS=-include $PWD/bench/as_without_avx2.h"
+  scripts/build.sh "$plain_dir" -DTESSALINE_BENCH=ON -DTESSALINE_TESTS=OFF -DTESSALINE_WINDOW=OFF \
+    "$plain_flags" >/dev/null
+  echo "As on an x86-64 without AVX2 and FMA:"
+  bench/steps_against.sh "$plain_dir" "" "" "$plain_flags"
+fi
 if [[ -x "$build_dir/bench/soft_extended_bench" ]]; then
   "$build_dir/bench/soft_extended_bench"
 fi

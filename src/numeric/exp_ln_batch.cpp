@@ -1,7 +1,7 @@
 // Exp and Ln over a batch of arguments, in passes of up to kChunk: per argument, the entry
 // test, the reduction and the table rows, scalar as the scalar path makes them (integer
 // work); the double-double part several lanes at a time, and with it the rounding test of
-// the usual results where the lanes have 64-bit integers; per argument again, the result,
+// the usual results in every set of lanes but the scalar one; per argument again, the result,
 // written as its bits, and the scalar rounding test and the accurate path for every lane
 // the lanes' test leaves. The arguments that the entry test refuses (special or rare) go
 // whole to the scalar Exp and Ln. Every lane runs the scalar path's own expression
@@ -131,7 +131,7 @@ struct Chunk {
 };
 
 // The double-double part of a chunk in the lanes L, and the rounding test of the usual
-// results where L has integer lanes.
+// results where L has integer lanes (every set but the scalar one).
 template <class F, class L>
 void Evaluate(Chunk<F>& c) {
   using V = typename L::Value;

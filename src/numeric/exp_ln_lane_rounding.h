@@ -41,11 +41,18 @@ LaneRounding<U> RoundInLanes(const DoubleDoubleOf<V>& v, const I& exponent, int 
   const V from_midpoint = 0.5 - (V)((U)(s - nearest) & ~kSign);
   const U kept = (hi_m << 11) + nearest_integer;
   const V bound = zero + (PowerOfTwo(64 - error_bits) + 0x1p-50);
-  const I decided = (I)(from_midpoint > bound) & (I)(e >= 1 - kExponentBias) &
-                    (I)(e < kExponentAllOnes - kExponentBias) &
-                    (I)((kept >> 63) != 0) &  // hi + lo in hi's binade
-                    ((I)(hi_m != kHidden) | (I)(s >= zero)) &
-                    (I)((I)((U)s & ~kSign) < (I)(zero + 0x1p40));  // |s| far below 2^51
+  // Every test below compares doubles or takes a sign bit, never two 64-bit integers, which
+  // SSE2 cannot compare in lanes: e exactly as a double (|e| is far below 2^51); hi_m is
+  // the hidden bit alone when 1 + hi's fraction is 1; and |s|'s bits order as |s| does.
+  const V e_value = (V)((U)e + (U)(zero + 0x1.8p52)) - 0x1.8p52;
+  const V one = zero + 1.0;
+  const V fraction_plus_one = (V)((hi_bits & (kHidden - 1)) | (U)one);
+  const I decided = (I)(from_midpoint > bound) &
+                    (I)(e_value >= static_cast<double>(1 - kExponentBias)) &
+                    (I)(e_value < static_cast<double>(kExponentAllOnes - kExponentBias)) &
+                    (I)(0 - (kept >> 63)) &  // hi + lo in hi's binade
+                    ((I)(fraction_plus_one != one) | (I)(s >= zero)) &
+                    (I)((V)((U)s & ~kSign) < 0x1p40);  // |s| far below 2^51
   return {(U)decided, kept, (U)(e + kExponentBias)};
 }
 

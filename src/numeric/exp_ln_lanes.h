@@ -48,9 +48,8 @@ using ScalarLanes = Lanes<double, SplitProduct>;
 
 #if defined(__x86_64__)
 
-// SSE2 is in every x86-64. It has no comparison of 64-bit integers, without which the
-// rounding test in lanes is slower than the scalar one: its lanes leave the test out.
-using Sse2Lanes = Lanes<Double2, SplitProduct>;
+// SSE2 is in every x86-64.
+using Sse2Lanes = Lanes<Double2, SplitProduct, Int2, Bits2>;
 
 // AVX2 with FMA: the attribute of the entries that run these lanes, and of the functions
 // below, so that their intrinsics compile inline into those entries. The functions are AVX2
