@@ -7,7 +7,8 @@
 # window's start-up time and the peak memory of both programs (bench/startup.sh). Then the
 # law benchmark again with Extended the software type (build-bench-soft/), against the
 # earlier commit's too; the steps as on an x86-64 without AVX2 and FMA against the earlier
-# commit's built alike; and the software type's operations against the x87's. Last, Rocket's
+# commit's built alike; the arm64 build's under qemu-aarch64 against the earlier commit's, where
+# the cross build is there; and the software type's operations against the x87's. Last, Rocket's
 # steps per second in WebAssembly, under Node and in the web page in headless chromium, against
 # both native builds (bench/web_bench.sh).
 # Further arguments go to the law benchmarks (for example --benchmark_filter=Rocket).
@@ -43,6 +44,11 @@ if [[ $(uname -m) == x86_64 ]]; then
     "$plain_flags" >/dev/null
   echo "As on an x86-64 without AVX2 and FMA:"
   bench/steps_against.sh "$plain_dir" "" "" "$plain_flags"
+fi
+# The arm64 build's steps under qemu-aarch64 against the earlier commit's, where
+# scripts/cross-test.sh has made it.
+if [[ -x build-arm64/src/run/tessaline-run ]] && command -v qemu-aarch64 >/dev/null; then
+  bench/arm64_against.sh build-arm64
 fi
 if [[ -x "$build_dir/bench/soft_extended_bench" ]]; then
   "$build_dir/bench/soft_extended_bench"
