@@ -49,23 +49,8 @@ int BitWidth(u128 n) {
                    : 64 - std::countl_zero(static_cast<std::uint64_t>(n));
 }
 
-// The powers of a base that fit in 128 bits, as a table: every trace number looks some up.
-template <int kBase, int kCount>
-constexpr std::array<u128, kCount> WidePowers() {
-  std::array<u128, kCount> powers{};
-  u128 power = 1;
-  for (u128& p : powers) {
-    p = power;
-    power *= kBase;
-  }
-  return powers;
-}
-constexpr auto kWidePowersOfFive = WidePowers<5, 56>();  // 5^0 to 5^55
-constexpr auto kWidePowersOfTen = WidePowers<10, 39>();  // 10^0 to 10^38
-
-u128 WidePowerOfFive(int n) { return kWidePowersOfFive[static_cast<std::size_t>(n)]; }
-
-u128 WidePowerOfTen(int n) { return kWidePowersOfTen[static_cast<std::size_t>(n)]; }
+using quick_rounding::WidePowerOfFive;
+using quick_rounding::WidePowerOfTen;
 
 // floor(bit width x log10 2), which 1233 / 2^12 gives for every width up to 128, is the
 // count of digits or one less.
@@ -254,6 +239,11 @@ std::optional<ExtendedBits> NearestExtended(bool negative, std::string_view digi
 }
 
 DecimalDigits RoundToDigits(ExtendedBits bits, int count, HalfWay half_way) {
+  if (DecimalDigits quick; QuickRoundToDigits(bits, count, half_way, quick)) return quick;
+  return ExactRoundToDigits(bits, count, half_way);
+}
+
+DecimalDigits ExactRoundToDigits(ExtendedBits bits, int count, HalfWay half_way) {
   // value / 10^scale has count + 1 to count + 3 digits, fewer than 38: it fits in 128 bits.
   const int scale = OrderEstimate(bits) - count;
   const Quotient scaled = Scaled(bits.significand, 0, bits, scale);

@@ -409,5 +409,39 @@ INSTANTIATE_TEST_SUITE_P(
 
 #endif
 
+// The rounding in 128 and 192-bit integers against the exact path with big integers, for
+// every count and both ways of rounding a half, where the quick one takes the value: random
+// significands over the exponents it covers and beyond, and ties at the last digit kept
+// (k / 2^j with k odd has j digits after the point, the last a 5).
+TEST(QuickRoundToDigits, GivesTheExactDigits) {
+  std::mt19937_64 random(20270102);
+  int failures = 0, taken = 0;
+  for (int k = 0; k < 300000; ++k) {
+    ExtendedBits bits{random() | kIntegerBit,
+                      static_cast<std::uint16_t>(0x3FFF - 140 + static_cast<int>(random() % 281))};
+    if (k % 3 == 0) {
+      // A tie at the count-th digit where one exists: few significant bits.
+      const int width = 1 + static_cast<int>(random() % 64);
+      bits.significand = ((random() | 1) << (64 - width)) | kIntegerBit;
+    }
+    const int count = 1 + k % kMostRoundedDigits;
+    for (const HalfWay half_way : {HalfWay::Up, HalfWay::ToEven}) {
+      DecimalDigits quick{};
+      if (!QuickRoundToDigits(bits, count, half_way, quick)) continue;
+      ++taken;
+      const DecimalDigits exact = ExactRoundToDigits(bits, count, half_way);
+      if ((quick.significand != exact.significand || quick.exponent != exact.exponent) &&
+          ++failures <= 10) {
+        ADD_FAILURE() << Hex(bits) << " " << count << " digits"
+                      << (half_way == HalfWay::Up ? ", half up" : ", half to even")
+                      << ": exponent " << quick.exponent << " against " << exact.exponent;
+      }
+    }
+  }
+  EXPECT_EQ(failures, 0);
+  // Most of these lie where the quick rounding applies.
+  EXPECT_GT(taken, 300000);
+}
+
 }  // namespace
 }  // namespace tessaline

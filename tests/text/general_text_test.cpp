@@ -265,6 +265,71 @@ INSTANTIATE_TEST_SUITE_P(
                       RandomGroup{"TieAtDigit21", 200000, TieAtDigit21}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// Near a power of ten, a few places either side: where the decimal order changes, where
+// rounding carries into a new digit, and, for 10^count and 10^(count - 56), the bounds of the
+// range that 128-bit and 192-bit integers cover.
+ExtendedBits NearPowerOfTen(std::mt19937_64& random) {
+  const int power = -60 + static_cast<int>(random() % 121);
+  long double x = 1.0L;
+  for (int k = 0; k < (power < 0 ? -power : power); ++k) x = power < 0 ? x / 10.0L : x * 10.0L;
+  ExtendedBits bits = testing::HardwareBits(x);
+  bits.significand += static_cast<std::uint64_t>(random() % 9) - 4;
+  bits.significand |= kIntegerBit;
+  bits.sign_exponent |= RandomSign(random);
+  return bits;
+}
+
+// Every count from 1 to 34 in turn, against the C library's %.NLg of the same long double,
+// an independent judge: glibc writes it from the exact value, ties to even. 10^6 values in
+// all, most of the trace's range.
+struct PrintfGroup {
+  const char* name;
+  int count;
+  ExtendedBits (*make)(std::mt19937_64& random);
+};
+
+class AgainstPrintfRandom : public ::testing::TestWithParam<PrintfGroup> {};
+
+TEST_P(AgainstPrintfRandom, WriteTheSameTexts) {
+  const PrintfGroup& group = GetParam();
+  std::mt19937_64 random(20270102);
+  int failures = 0;
+  for (int k = 0; k < group.count / kCountDivisor; ++k) {
+    const ExtendedBits bits = group.make(random);
+    const int digits = 1 + k % 34;
+    // A pseudo-denormal, which the library does not print as the x87 reads it, as the normal
+    // number of its value.
+    ExtendedBits same_value = bits;
+    if (bits.exponent_field() == 0 && (bits.significand & kIntegerBit) != 0) {
+      same_value.sign_exponent |= 1;
+    }
+    char expected[96];
+    std::snprintf(expected, sizeof expected, "%.*Lg", digits, testing::HardwareValue(same_value));
+    const std::string text = GeneralText(bits, digits);
+    if (text != expected && ++failures <= 10) {
+      ADD_FAILURE() << Hex(bits) << " " << digits << " digits: " << text << ", printf "
+                    << expected;
+    }
+  }
+  EXPECT_EQ(failures, 0);
+}
+
+// The trace's values: magnitudes from 2^-30 to 2^10, about 1e-9 to 1e3.
+ExtendedBits TraceRange(std::mt19937_64& random) {
+  const int field = 0x3FFF - 30 + static_cast<int>(random() % 41);
+  return {random() | kIntegerBit, static_cast<std::uint16_t>(RandomSign(random) | field)};
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Groups, AgainstPrintfRandom,
+    ::testing::Values(PrintfGroup{"TraceRange", 500000, TraceRange},
+                      PrintfGroup{"NearOne", 200000, NearOne},
+                      PrintfGroup{"NearPowerOfTen", 200000, NearPowerOfTen},
+                      PrintfGroup{"Integer", 100000, Integer},
+                      PrintfGroup{"WholeRange", 5000, WholeRange},
+                      PrintfGroup{"Subnormal", 5000, Subnormal}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 #endif
 
 }  // namespace
