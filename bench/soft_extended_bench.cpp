@@ -7,6 +7,7 @@
 
 #include <cfloat>
 #include <cstddef>
+#include <cstdint>
 #include <random>
 #include <vector>
 
@@ -16,21 +17,22 @@ namespace tessaline {
 namespace {
 
 #if LDBL_MANT_DIG == 64
-SoftExtended Convert(long double x, SoftExtended*) { return SoftExtended::FromHardware(x); }
-long double Convert(long double x, long double*) { return x; }
+SoftExtended Convert(SoftExtended x, SoftExtended*) { return x; }
+long double Convert(SoftExtended x, long double*) { return x.ToHardware(); }
 long double Root(long double x) { return sqrtl(x); }
 #endif
 
+// Random significands: their rounding, and so the branches a rounding could take, is a coin
+// toss, as it is in the law.
 template <typename T>
 const std::vector<T>& Operands() {
   static const std::vector<T> xs = [] {
     std::mt19937_64 random(1);
-    std::uniform_real_distribution<double> exponent(-20.0, 20.0);
+    std::uniform_int_distribution<int> exponent(-20, 20);
     std::vector<T> v(1 << 12);
     for (T& x : v) {
-      const long double y = std::exp2(exponent(random));
-      x = Convert(y + y * 0x1p-60L + y * 0x1p-63L * static_cast<long double>(random() & 7),
-                  static_cast<T*>(nullptr));
+      const auto field = static_cast<std::uint16_t>(kExponentBias + exponent(random));
+      x = Convert(SoftExtended::FromFields(field, random() | kIntegerBit), static_cast<T*>(nullptr));
     }
     return v;
   }();
@@ -44,7 +46,7 @@ const std::vector<T>& ReciprocalPairs() {
   static const std::vector<T> xs = [] {
     const std::vector<T>& v = Operands<T>();
     std::vector<T> pairs(v.size());
-    const T one = Convert(1.0L, static_cast<T*>(nullptr));
+    const T one = Convert(SoftExtended(1), static_cast<T*>(nullptr));
     for (std::size_t i = 0; i < v.size(); i += 2) {
       pairs[i] = v[i];
       pairs[i + 1] = one / v[i];
@@ -88,7 +90,7 @@ template <typename T, Operation kOp>
 void Latency(benchmark::State& state) {
   const std::vector<T>& v = Operands<T>();
   const std::vector<T>& pairs = ReciprocalPairs<T>();
-  const T one = Convert(1.0L, static_cast<T*>(nullptr));
+  const T one = Convert(SoftExtended(1), static_cast<T*>(nullptr));
   std::size_t k = 0;
   T x = v[0];
   for (auto _ : state) {

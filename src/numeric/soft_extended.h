@@ -2,9 +2,10 @@
 
 // SoftExtended: the 80-bit x87 extended format computed in software, with the bits and the
 // invalid, division-by-zero and overflow flags that the x87 gives at 64-bit precision with
-// round to nearest. Normal operands with a normal result take the inline path below; zeros,
-// subnormals, infinities, NaNs, the encodings only a file can hold, overflow and tiny results
-// go out of line (soft_extended.cpp). The sum, the difference, the product and their rounding
+// round to nearest. Normal operands with a normal result take the inline path below, and so
+// does a zero with a normal operand in a sum or a product; other zeros, subnormals,
+// infinities, NaNs, the encodings only a file can hold, overflow and tiny results go out of
+// line (soft_extended.cpp). The sum, the difference, the product and their rounding
 // are always inlined, operators included: the compiler's own measure finds them too large, and
 // a call doubles their cost (the law's step in the software type: some 6 % more steps a second).
 
@@ -27,21 +28,10 @@ namespace tessaline {
 
 namespace soft_extended_detail {
 
-inline constexpr std::uint64_t kLowHalf = 0x7FFFFFFFFFFFFFFFULL;
-
 // The flag word of this thread, in <cfenv>'s bit values; only FE_INVALID, FE_DIVBYZERO and
 // FE_OVERFLOW are ever raised. Initial-exec, so that reaching it costs no call in the
 // position-independent code of the Python module.
 inline constinit thread_local int flags [[gnu::tls_model("initial-exec")]] = 0;
-
-// An approximation of r good to a few units of 2^-53, for the estimates of a quotient and a
-// square root that the integer arithmetic then corrects.
-inline double Approximate(i128 r) {
-  return static_cast<double>(static_cast<std::int64_t>(r >> 64)) * 0x1p64 +
-         static_cast<double>(static_cast<std::int64_t>(static_cast<std::uint64_t>(r) >> 1)) * 2.0;
-}
-// The same of a significand, by the signed conversion, which is the fast one on x86-64.
-inline double Approximate(std::uint64_t m) { return static_cast<double>(static_cast<std::int64_t>(m >> 1)) * 2.0; }
 
 }  // namespace soft_extended_detail
 
@@ -119,7 +109,13 @@ class SoftExtended {
     return Add(a, b, kSignBit);
   }
   [[gnu::always_inline]] friend SoftExtended operator*(SoftExtended a, SoftExtended b) {
-    if (!(IsNormal(a) && IsNormal(b))) return MultiplySpecial(a, b);
+    if (!(IsNormal(a) && IsNormal(b))) [[unlikely]] {
+      // A zero times a normal operand, as common as the sums with one: a zero, its sign the
+      // exclusive or of theirs.
+      if ((IsZero(a) && IsNormal(b)) || (IsZero(b) && IsNormal(a)))
+        return FromFields((a.sign_exponent_ ^ b.sign_exponent_) & kSignBit, 0);
+      return MultiplySpecial(a, b);
+    }
     return MultiplyFinite(Negative(a) != Negative(b), a.Exponent(), a.significand_, b.Exponent(),
                           b.significand_);
   }
@@ -172,6 +168,7 @@ class SoftExtended {
 
   static constexpr bool Negative(SoftExtended x) { return (x.sign_exponent_ >> 15) != 0; }
   constexpr int Exponent() const { return sign_exponent_ & kExponentAllOnes; }
+  static constexpr bool IsZero(SoftExtended x) { return (x.significand_ | x.Exponent()) == 0; }
   // Exponent field 1 to 7FFE with the integer bit set.
   static constexpr bool IsNormal(SoftExtended x) {
     return static_cast<std::uint16_t>(x.Exponent() - 1) < 0x7FFE &&
@@ -192,30 +189,27 @@ class SoftExtended {
   static constexpr SoftExtended FromDouble(double v);
   static constexpr SoftExtended FromLiteral(long double v);
 
-  // Rounds the value R·2^(E − 16383 − 127) to nearest even, R with bit 127 set; the result
-  // is normal unless E is below 1 or the rounding reaches exponent 7FFF.
-  [[gnu::always_inline]] static SoftExtended RoundPack(bool negative, int e, u128 r) {
-    const auto high = static_cast<std::uint64_t>(r >> 64);
-    const u128 rounded = r + (soft_extended_detail::kLowHalf + (high & 1));
-    auto m = static_cast<std::uint64_t>(rounded >> 64);
-    const int carry = m == 0;
-    m |= static_cast<std::uint64_t>(carry) << 63;
-    const int field = e + carry;
-    if (e < 1 || field > 0x7FFE) return RoundSpecial(negative, e, r);
-    return FromFields(static_cast<std::uint16_t>((negative ? kSignBit : 0) | field), m);
-  }
-
   // Operands: exponent fields (below 1 for subnormals brought to a normalized significand)
   // and significands with the integer bit set.
-  // Rounds hi:lo·2^(e − 16383 − 63 − 64), hi with bit 63 set, as RoundPack.
+  // Rounds hi:lo·2^(e − 16383 − 63 − 64) to nearest even, hi with bit 63 set; the result is
+  // normal unless e is below 1 or the rounding reaches exponent 7FFF. In two words, not one
+  // u128: GCC keeps the sum of a u128 and a constant in memory, a store and a load on the
+  // way of every product.
   [[gnu::always_inline]] static SoftExtended RoundWords(bool negative, int e, std::uint64_t hi, std::uint64_t lo) {
     const std::uint64_t up = lo > kIntegerBit - (hi & 1);
-    std::uint64_t m = hi + up;
-    const int carry = m == 0;
+    std::uint64_t m;
+    // Rounded up to 2^64: the significand 2^63, one exponent up.
+    const bool carry = __builtin_add_overflow(hi, up, &m);
     m |= static_cast<std::uint64_t>(carry) << 63;
     const int field = e + carry;
-    if (e < 1 || field > 0x7FFE) return RoundSpecial(negative, e, (static_cast<u128>(hi) << 64) | lo);
+    // e below 1 or field above 7FFE, in one comparison (e − 1 wraps far above the range).
+    if (static_cast<std::uint64_t>(static_cast<std::uint32_t>(e - 1)) + carry > 0x7FFD) [[unlikely]]
+      return RoundSpecial(negative, e, (static_cast<u128>(hi) << 64) | lo);
     return FromFields(static_cast<std::uint16_t>((negative ? kSignBit : 0) | field), m);
+  }
+  // The same of R·2^(E − 16383 − 127), R with bit 127 set.
+  static SoftExtended RoundPack(bool negative, int e, u128 r) {
+    return RoundWords(negative, e, static_cast<std::uint64_t>(r >> 64), static_cast<std::uint64_t>(r));
   }
 
   [[gnu::always_inline]] static SoftExtended AddFinite(bool na, int ea, std::uint64_t ma, bool nb, int eb, std::uint64_t mb) {
@@ -229,15 +223,21 @@ class SoftExtended {
     const int e_large = ea ^ e_swap;
     const auto d = static_cast<unsigned>(e_large - (eb ^ e_swap));
     const bool negative = swap ? nb : na;
-    if (d > 63) [[unlikely]] return AddFar(negative, e_large, m_large, na != nb, m_small, d);
+    if (d > 63) [[unlikely]] {
+      // 66 or more apart, the smaller is below a quarter of the larger's last place: the sum
+      // and the difference round back to the larger, even when a power of two halves the
+      // spacing below it (and the larger is normal: subnormals are at most 62 apart).
+      if (d > 65) return FromFields(static_cast<std::uint16_t>((negative ? kSignBit : 0) | e_large), m_large);
+      return AddFar(negative, e_large, m_large, na != nb, m_small, d);
+    }
     // The smaller operand aligned, exactly, in two words.
     const std::uint64_t b_hi = m_small >> d;
     const std::uint64_t b_lo = d == 0 ? 0 : m_small << ((64 - d) & 63);
     if (na == nb) {
       const std::uint64_t sum = m_large + b_hi;
       const std::uint64_t carry = sum < b_hi;  // then one bit more: shift right by one
-      // (b_lo & carry) is always 0: b_lo is shifted left by at least one, so the shift loses nothing.
-      const std::uint64_t lo = (b_lo >> carry) | (b_lo & carry) | ((sum & carry) << 63);
+      // b_lo is shifted left by at least one, so the shift right loses nothing.
+      const std::uint64_t lo = (b_lo >> carry) | ((sum & carry) << 63);
       return RoundWords(negative, e_large + static_cast<int>(carry), (sum >> carry) | (carry << 63), lo);
     }
     std::uint64_t lo = 0 - b_lo;
@@ -261,77 +261,111 @@ class SoftExtended {
 
   [[gnu::always_inline]] static SoftExtended MultiplyFinite(bool negative, int ea, std::uint64_t ma, int eb, std::uint64_t mb) {
     const u128 p = static_cast<u128>(ma) * mb;
-    const int top = static_cast<int>(p >> 127);
-    return RoundPack(negative, ea + eb - kExponentBias + top, p << (1 - top));
+    const auto hi = static_cast<std::uint64_t>(p >> 64);
+    const auto lo = static_cast<std::uint64_t>(p);
+    // The product is in [2^126, 2^128): its top bit, or the one below, is the integer bit.
+    const std::uint64_t low_top = 1 - (hi >> 63);  // 1 when the one below: shift left by one
+    return RoundWords(negative, ea + eb - kExponentBias + 1 - static_cast<int>(low_top),
+                      (hi << low_top) | ((lo >> 63) & low_top), lo << low_top);
   }
 
-  // The 64-bit quotient from an estimate in double, corrected in integers; the remainder
-  // against half the divisor gives the rounding.
+  // The quotient and the square root in two steps that each fall short by a margin, never
+  // over: an estimate in double lowered by 2^14, then the remainder it leaves times a
+  // reciprocal lowered likewise. The result is the integer one or one below it; a single
+  // comparison, with no loop and no branch, settles which.
+
+  // Q = ⌊n / mb⌋ of n = ma·2^(63 or 64), in [2^63, 2^64); the remainder against half the
+  // divisor gives the rounding.
   static SoftExtended DivideFinite(bool negative, int ea, std::uint64_t ma, int eb, std::uint64_t mb) {
-    using soft_extended_detail::Approximate;
     const bool below = ma < mb;
     const u128 n = static_cast<u128>(ma) << (63 + below);
-    const double inverse = 1.0 / Approximate(mb);
-    std::uint64_t q = FromEstimate(Approximate(ma) * inverse * (below ? 0x1p64 : 0x1p63));
-    const auto error = static_cast<i128>(n - static_cast<u128>(q) * mb);
-    q = Clamped(static_cast<i128>(q) + static_cast<std::int64_t>(Approximate(error) * inverse));
-    u128 qm = static_cast<u128>(q) * mb;
-    while (qm > n) {
-      --q;
-      qm -= mb;
-    }
-    u128 rest = n - qm;
-    while (rest >= mb) {
-      ++q;
-      rest -= mb;
-    }
-    const auto rem = static_cast<std::uint64_t>(rest);
-    // Never a tie: mb·(2q + 1) = ma·2^(64 or 65) would need more factors of two than mb has.
-    const std::uint64_t below_q = rem == 0 ? 0
-                                  : rem > mb - rem ? 0xC000000000000000ULL
-                                  : rem == mb - rem ? kIntegerBit
-                                                    : 1;
+    // The halves of the significands, whose halving cancels in the quotients.
+    const double half_divisor = HalfInDouble(mb);
+    // Three roundings of 2^-53 each (ma, mb and the quotient; the scaling is exact) put the
+    // estimate within 3.01·2^-53 of n / mb < 2^64, under 2^13: q0 ≤ Q and Q − q0 < 2^15.
+    const std::uint64_t q0 = Lowered(HalfInDouble(ma) * PowerOfTwo(63 + below) / half_divisor);
+    const u128 rest0 = n - static_cast<u128>(q0) * mb;  // (n / mb − q0)·mb < 2^79
+    // 2^125 / mb lies in [2^61, 2^62] and the double is within 2^10 of it (two roundings).
+    const std::uint64_t reciprocal = LoweredReciprocal(0x1p124 / half_divisor);
+    const std::uint64_t step = Correction(rest0, reciprocal);
+    const std::uint64_t q1 = q0 + step;
+    const u128 rest1 = rest0 - static_cast<u128>(step) * mb;  // in [0, 2·mb)
+    const std::uint64_t short_by_one = rest1 >= mb;
+    const std::uint64_t q = q1 + short_by_one;
+    const std::uint64_t rem = static_cast<std::uint64_t>(rest1) - (mb & (0 - short_by_one));
+    // Never a tie: mb·(2q + 1) = ma·2^(64 or 65) would need more factors of two than mb has;
+    // it is still told apart, as a word of exactly one half.
+    const std::uint64_t below_q = Fraction(rem > mb - rem, rem == mb - rem, rem != 0);
     return RoundWords(negative, ea - eb + kExponentBias - below, q, below_q);
   }
 
-  // An estimate near [2^63, 2^64] as an integer, without the slow unsigned conversions.
-  static std::uint64_t FromEstimate(double estimate) {
-    const double centred = estimate - 0x1p63;
-    if (centred >= 0x1p63) return ~0ULL;
-    return static_cast<std::uint64_t>(static_cast<std::int64_t>(centred)) + kIntegerBit;
+  // m / 2 within 2^-53 of it relatively, by the signed conversion, the fast one on x86-64.
+  static double HalfInDouble(std::uint64_t m) { return static_cast<double>(static_cast<std::int64_t>(m >> 1)); }
+  // 2^k for k in [0, 1023], from its bits: a choice of two scales with no branch.
+  static double PowerOfTwo(int k) { return std::bit_cast<double>(static_cast<std::uint64_t>(1023 + k) << 52); }
+  // The part below the last place as a word RoundWords reads: above one half, exactly one
+  // half, or below it and not zero. The masks keep these coin tosses off the branches.
+  static std::uint64_t Fraction(bool above_half, bool half, bool nonzero) {
+    return (0xC000000000000000ULL & (0 - static_cast<std::uint64_t>(above_half))) |
+           (kIntegerBit & (0 - static_cast<std::uint64_t>(half))) |
+           static_cast<std::uint64_t>(nonzero && !above_half && !half);
   }
-  // A corrected significand, kept within [2^63, 2^64).
-  static std::uint64_t Clamped(i128 v) {
-    return v < static_cast<i128>(kIntegerBit) ? kIntegerBit
-           : v > static_cast<i128>(~0ULL)                            ? ~0ULL
-                                                                     : static_cast<std::uint64_t>(v);
+  // An estimate within 2^13 of a value in [2^63, 2^64), less 2^14, as an integer: below the
+  // value, and above it by less than 2^15. The difference from 2^63 + 2^14 is exact (a
+  // multiple of the estimate's last place, 2^10 or more, below 2^63), and so is its
+  // conversion; the signed conversion is the fast one.
+  static std::uint64_t Lowered(double estimate) {
+    return static_cast<std::uint64_t>(static_cast<std::int64_t>(estimate - (0x1p63 + 0x1p14))) + kIntegerBit;
+  }
+  // A reciprocal 2^125 / x in (2^60, 2^62] within 2^11 in double, less 2^12: below the
+  // reciprocal, and short of it by less than 2^13, under 2^-47 of it.
+  static std::uint64_t LoweredReciprocal(double reciprocal) {
+    return static_cast<std::uint64_t>(static_cast<std::int64_t>(reciprocal)) - 0x1000;
+  }
+  // ⌊(rest / 2^17)·reciprocal / 2^108⌋, for a rest below 2^80 and a reciprocal below 2^125 / x
+  // and short of it by less than 2^-47 of it, x at least 2^63: ⌊rest / x⌋ or one less, as long
+  // as rest / x is below 2^15 (the truncations cost less than 2^17 / x + 2^15·2^-47 in all).
+  static std::uint64_t Correction(u128 rest, std::uint64_t reciprocal) {
+    const u128 product = static_cast<u128>(static_cast<std::uint64_t>(rest >> 17)) * reciprocal;
+    return static_cast<std::uint64_t>(product >> 108);
   }
 
-  // The integer square root from an estimate in double, corrected in integers; never a tie.
+  // S = ⌊√n⌋ of n = m·2^(63 or 64), in [2^63, 2^64), the exponent's parity choosing the shift.
   static SoftExtended SqrtFinite(int e, std::uint64_t m) {
-    using soft_extended_detail::Approximate;
     const int unbiased = e - kExponentBias;
     const u128 n = static_cast<u128>(m) << (63 + (unbiased & 1));
-    const double estimate = std::sqrt(Approximate(static_cast<std::uint64_t>(n >> 64))) * 0x1p32;
-    std::uint64_t s = FromEstimate(estimate);
-    const auto error = static_cast<i128>(n - static_cast<u128>(s) * s);
-    s = Clamped(static_cast<i128>(s) + static_cast<std::int64_t>(Approximate(error) / (2.0 * estimate)));
-    u128 square = static_cast<u128>(s) * s;
-    while (square > n) {
-      square -= 2 * static_cast<u128>(s) - 1;
-      --s;
-    }
-    while (n - square > 2 * static_cast<u128>(s)) {
-      square += 2 * static_cast<u128>(s) + 1;
-      ++s;
-    }
-    const u128 rest = n - square;
-    const std::uint64_t below_s = rest == 0 ? 0 : rest > s ? 0xC000000000000000ULL : 1;
+    // n / 2^66, by a shift of a power of four, so that the root scales exactly.
+    const double quarter = static_cast<double>(static_cast<std::int64_t>(n >> 66));  // in [2^60, 2^62]
+    // The truncation and the rounding (2^-53, halved by the root) and the root's own rounding
+    // put the estimate within 1.51·2^-53 of √n < 2^64, under 2^12: s0 ≤ S and √n − s0 < 2^15.
+    const double estimate = std::sqrt(quarter) * 0x1p33;
+    const std::uint64_t s0 = Lowered(estimate);
+    // n − s0² = (√n − s0)(√n + s0) < 2^80, and the steps it holds, √n − s0, are that over
+    // √n + s0, just below 2·√n: the reciprocal of x = 2·√n, 2^125 / x = √n·2^58 / quarter in
+    // (2^60, 2^61], comes from the estimate and a quotient taken beside the root (four
+    // roundings, 4.52·2^-53: within 2^11), and falls short of the steps by under
+    // (√n − s0)² / (2·√n) < 2^-34 more. Still one step short at most.
+    const u128 rest0 = n - static_cast<u128>(s0) * s0;
+    const std::uint64_t reciprocal = LoweredReciprocal(estimate * (0x1p58 / quarter));
+    const std::uint64_t s1 = s0 + Correction(rest0, reciprocal);
+    const u128 rest1 = n - static_cast<u128>(s1) * s1;  // in [0, 4·s1 + 4)
+    const u128 step = 2 * static_cast<u128>(s1) + 1;
+    const std::uint64_t short_by_one = rest1 >= step;  // (s1 + 1)² ≤ n
+    const std::uint64_t s = s1 + short_by_one;
+    const u128 rest = rest1 - (step & (0 - static_cast<u128>(short_by_one)));  // in [0, 2·s]
+    // Never a tie: n − s² is an integer, (s + 1/2)² = s² + s + 1/4 is not.
+    const std::uint64_t below_s = Fraction(rest > s, false, rest != 0);
     return RoundWords(false, (unbiased >> 1) + kExponentBias, s, below_s);
   }
 
   [[gnu::always_inline]] static SoftExtended Add(SoftExtended a, SoftExtended b, std::uint16_t flip) {
-    if (!(IsNormal(a) && IsNormal(b))) return AddSpecial(a, b, flip);
+    if (!(IsNormal(a) && IsNormal(b))) [[unlikely]] {
+      // A zero and a normal operand, common (coordinates and speeds that stay 0): the sum is
+      // the normal one, exactly.
+      if (IsZero(b) && IsNormal(a)) return a;
+      if (IsZero(a) && IsNormal(b)) return FromFields(b.sign_exponent_ ^ flip, b.significand_);
+      return AddSpecial(a, b, flip);
+    }
     return AddFinite(Negative(a), a.Exponent(), a.significand_,
                      ((b.sign_exponent_ ^ flip) >> 15) != 0, b.Exponent(), b.significand_);
   }

@@ -561,6 +561,54 @@ TEST_P(SoftExtendedBinary, MidpointsOfSums) {
 INSTANTIATE_TEST_SUITE_P(Operations, SoftExtendedBinary, testing::ValuesIn(kBinaryOperations),
                          [](const testing::TestParamInfo<BinaryOperation>& info) { return info.param.name; });
 
+// Significands at the edges of the estimates that the quotient and the root start from: the
+// smallest and the largest, beside the last place of a double's 53 bits (2^11 above 2^63,
+// 2^11 below 2^64), half such a place off it (the largest rounding into a double), and a few
+// between; each nudged by up to two units.
+std::vector<std::uint64_t> EstimateEdgeSignificands() {
+  const std::uint64_t centres[] = {
+      0x8000000000000000ULL, 0x8000000000000400ULL, 0x8000000000000800ULL, 0x8000000000000C00ULL,
+      0xAAAAAAAAAAAAAAABULL, 0xB504F333F9DE6484ULL, 0xC000000000000000ULL, 0xFFFFFFFFFFFFF400ULL,
+      0xFFFFFFFFFFFFF800ULL, 0xFFFFFFFFFFFFFC00ULL, 0xFFFFFFFFFFFFFFFFULL,
+  };
+  std::vector<std::uint64_t> significands;
+  for (std::uint64_t centre : centres) {
+    for (int nudge = -2; nudge <= 2; ++nudge) {
+      const std::uint64_t m = centre + static_cast<std::uint64_t>(nudge);
+      const bool wrapped = (nudge < 0 && m > centre) || (nudge > 0 && m < centre);
+      if (!wrapped && (m >> 63)) significands.push_back(m);
+    }
+  }
+  return significands;
+}
+
+// Every pair of those significands in each operation, with the exponents that give both
+// scalings of a quotient; their square roots at both parities of the exponent; and sums whose
+// exponents lie 60 to 70 apart, where the smaller either rounds the larger or is left out,
+// the larger a power of two among them (the spacing below it is half the one above).
+TEST(SoftExtendedEstimates, EdgeSignificandsCrossed) {
+  const std::vector<std::uint64_t> significands = EstimateEdgeSignificands();
+  Tally tally;
+  for (std::uint64_t ma : significands) {
+    CheckSqrt(F(0x3FFF, ma), tally);
+    CheckSqrt(F(0x4000, ma), tally);
+    for (std::uint64_t mb : significands) {
+      for (const BinaryOperation& op : kBinaryOperations) {
+        CheckBinary(op, F(0x3FFF, ma), F(0x3FFF, mb), tally);
+        CheckBinary(op, F(0x4000, ma), F(0xBFFE, mb), tally);
+      }
+      for (int apart = 60; apart <= 70; ++apart) {
+        const SoftExtended small = F(static_cast<std::uint16_t>(0x4000 - apart), mb);
+        for (const BinaryOperation& op : {kBinaryOperations[0], kBinaryOperations[1]}) {
+          CheckBinary(op, F(0x4000, ma), small, tally);
+          CheckBinary(op, -small, F(0x4000, ma), tally);
+        }
+      }
+    }
+  }
+  EXPECT_EQ(tally.differences, 0) << tally.operations << " operations";
+}
+
 TEST(SoftExtendedSqrt, EveryEdge) {
   Tally tally;
   for (SoftExtended a : EdgeOperands()) CheckSqrt(a, tally);
