@@ -2,7 +2,8 @@
 // trace (the Rocket preset's first steps, read off at start-up), on generated values of the
 // trace's range, on the edge values that take the exact path with big integers, and on other
 // counts; and the shortest text, which the settings and the table write, on the same values.
-// Each iteration appends one number, so the time per iteration is the time per number.
+// Each iteration appends one number (or writes it, as the trace does), so the time per
+// iteration is the time per number.
 
 #include <benchmark/benchmark.h>
 
@@ -111,6 +112,23 @@ void TraceDigits(benchmark::State& state, const std::vector<ExtendedBits>& (*val
   });
 }
 
+// The same numbers written straight into a char buffer, as the trace writes its rows.
+void TraceDigitsWritten(benchmark::State& state, const std::vector<ExtendedBits>& (*values)(),
+                        int digits) {
+  const std::vector<ExtendedBits>& v = values();
+  std::vector<char> buffer((1 << 12) + kGeneralTextRoom);
+  char* to = buffer.data();
+  std::size_t i = 0;
+  for (auto _ : state) {
+    to = WriteGeneralText(to, v[i], digits);
+    if (++i == v.size()) i = 0;
+    if (to - buffer.data() > (1 << 12)) to = buffer.data();
+    benchmark::DoNotOptimize(to);
+  }
+  benchmark::ClobberMemory();
+  state.SetItemsProcessed(state.iterations());
+}
+
 void Shortest(benchmark::State& state, const std::vector<ExtendedBits>& (*values)()) {
   PerNumber(state, values(),
             [](std::string& text, ExtendedBits bits) { text += ShortestGeneralText(bits); });
@@ -121,6 +139,8 @@ BENCHMARK_CAPTURE(TraceDigits, TraceRange, TraceRangeValues, kTraceDigits);
 BENCHMARK_CAPTURE(TraceDigits, EdgeValues, EdgeValues, kTraceDigits);
 BENCHMARK_CAPTURE(TraceDigits, TraceRange17, TraceRangeValues, 17);
 BENCHMARK_CAPTURE(TraceDigits, TraceRange34, TraceRangeValues, 34);
+BENCHMARK_CAPTURE(TraceDigitsWritten, RocketTrace, TraceValues, kTraceDigits);
+BENCHMARK_CAPTURE(TraceDigitsWritten, TraceRange, TraceRangeValues, kTraceDigits);
 BENCHMARK_CAPTURE(Shortest, RocketTrace, TraceValues);
 BENCHMARK_CAPTURE(Shortest, TraceRange, TraceRangeValues);
 

@@ -4,6 +4,8 @@
 #include <sched.h>
 #include <signal.h>
 
+#include <array>
+#include <charconv>
 #include <span>
 #include <thread>
 #include <utility>
@@ -44,16 +46,40 @@ constexpr std::span kTraceColumns =
 // Enough significant digits to tell every extended value apart.
 constexpr int kSignificantDigits = 21;
 
-void Append(std::string& line, Extended value) {
-  AppendGeneralText(line, BitsOf(value), kSignificantDigits);
+// The room of a row: the step (20 characters at most), each number after its comma with the
+// room its writer needs, and the newline.
+constexpr std::size_t kRowRoom = 20 + (1 + kTaonCount * kTraceColumnCount + kTraceColumnCount) *
+                                          (1 + kGeneralTextRoom) + 1;
+
+char* WriteNumber(char* to, Extended value) {
+  return WriteGeneralText(to, BitsOf(value), kSignificantDigits);
+}
+
+// Writes the row at `to`, which has kRowRoom bytes, and returns its end.
+char* WriteRow(char* to, const TraceRow& row) {
+  to = std::to_chars(to, to + 20, row.step).ptr;
+  *to++ = ',';
+  to = WriteNumber(to, row.time);
+  for (const auto& taon : row.taons) {
+    for (const Extended value : taon) {
+      *to++ = ',';
+      to = WriteNumber(to, value);
+    }
+  }
+  for (const Extended value : row.mean) {
+    *to++ = ',';
+    to = WriteNumber(to, value);
+  }
+  *to++ = '\n';
+  return to;
 }
 
 }  // namespace
 
 std::string TraceNumber(Extended value) {
-  std::string text;
-  Append(text, value);
-  return text;
+  std::array<char, kGeneralTextRoom> text;
+  const char* const end = WriteNumber(text.data(), value);
+  return std::string(text.data(), static_cast<std::size_t>(end - text.data()));
 }
 
 TraceRow TraceRowOf(std::int64_t step, const TaonState& state, int movingCount) {
@@ -84,20 +110,9 @@ void AppendTraceRow(std::string& text, std::int64_t step, const TaonState& state
 }
 
 void AppendTraceRow(std::string& text, const TraceRow& row) {
-  text += std::to_string(row.step);
-  text += ',';
-  Append(text, row.time);
-  for (const auto& taon : row.taons) {
-    for (const Extended value : taon) {
-      text += ',';
-      Append(text, value);
-    }
-  }
-  for (const Extended value : row.mean) {
-    text += ',';
-    Append(text, value);
-  }
-  text += '\n';
+  std::array<char, kRowRoom> line;
+  const char* const end = WriteRow(line.data(), row);
+  text.append(line.data(), static_cast<std::size_t>(end - line.data()));
 }
 
 TraceWriter::TraceWriter(const std::string& path, int movingCount,
@@ -105,7 +120,7 @@ TraceWriter::TraceWriter(const std::string& path, int movingCount,
     : movingCount_(movingCount), file_(path) {
   pending_ = madeBefore ? std::string(*madeBefore) : TraceHeader();
   before_ = madeBefore ? madeBefore->size() : 0;
-  Made(0);
+  Made(pending_);
   filling_.reserve(kRowsHandedOver);
   if (!WriterThreadHelps()) return;
   // The writer takes neither SIGINT nor SIGTERM: they stop the run after the step it is in,
@@ -182,11 +197,15 @@ void TraceWriter::Stop() {
 void TraceWriter::WriteRows(const Rows& rows) {
   // Anything thrown here (the memory, say) waits for Commit, as a failed write does.
   try {
+    // Each row written in a buffer of its own and appended at once, rather than number by
+    // number: one copy a row.
+    std::array<char, kRowRoom> line;
     for (const TraceRow& row : rows) {
-      const std::size_t from = pending_.size();
+      const char* const end = WriteRow(line.data(), row);
+      const std::string_view made(line.data(), static_cast<std::size_t>(end - line.data()));
       rowsMade_ = true;
-      AppendTraceRow(pending_, row);
-      Made(from);
+      pending_ += made;
+      Made(made);
       if (pending_.size() >= kBlockSize) Flush();
     }
   } catch (...) {
@@ -200,8 +219,7 @@ void TraceWriter::KeepCopies() {
   keepCopies_ = true;
 }
 
-void TraceWriter::Made(std::size_t from) {
-  const std::string_view made = std::string_view(pending_).substr(from);
+void TraceWriter::Made(std::string_view made) {
   hash_.Add(made);
   sizeMade_ += static_cast<std::int64_t>(made.size());
   if (keepCopies_) copies_ += made;

@@ -81,7 +81,7 @@ class TraceWriter {
   void WaitUntilWritten();
   void Stop();
   void WriteRows(const Rows& rows);
-  void Made(std::size_t from);
+  void Made(std::string_view made);
   void Flush();
 
   // The run's side: the rows not yet handed over.

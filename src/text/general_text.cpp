@@ -7,6 +7,10 @@
 #include <cstring>
 #include <string_view>
 
+#if defined(__x86_64__)
+#include <emmintrin.h>
+#endif
+
 #include "text/decimal_conversion.h"
 
 namespace tessaline {
@@ -28,13 +32,12 @@ Kind KindOf(ExtendedBits bits) {
   return integer_bit ? Kind::Finite : Kind::NotANumber;
 }
 
-// The sign and the text of a value that has no digits, or nothing.
-bool AppendSpecial(std::string& text, ExtendedBits bits) {
-  const Kind kind = KindOf(bits);
-  if (kind == Kind::Finite) return false;
-  if (bits.negative()) text.push_back('-');
-  text.append(kind == Kind::Zero ? "0" : kind == Kind::Infinity ? "inf" : "nan");
-  return true;
+// The sign and the text of a value that has no digits, at `to`; returns the end.
+char* WriteSpecial(char* to, ExtendedBits bits, Kind kind) {
+  if (bits.negative()) *to++ = '-';
+  const std::string_view text = kind == Kind::Zero ? "0" : kind == Kind::Infinity ? "inf" : "nan";
+  std::memcpy(to, text.data(), text.size());
+  return to + text.size();
 }
 
 // Room for the digits of any 128-bit significand (39), written in pieces of 20 digits.
@@ -125,16 +128,41 @@ static_assert(std::endian::native == std::endian::little);
 
 // The digits of n < 10^24, exactly 24 of them with leading zeros, as three words of digit
 // values. 10^16 = 2^16 x 5^16 and n / 2^16 < 2^64, so the split into the first 8 and the last
-// 16 is one division of 64 bits by a constant, which the compiler makes a product.
-std::array<std::uint64_t, 3> TwentyFourDigits(u128 n) {
+// 16 is one division of 64 bits by a constant, which the compiler makes a product. On x86-64
+// the pieces of 4 digits are split on in SSE2's 16-bit lanes, all six at once: x / 100 is the
+// high half of x x 5243 shifted by 3 for x < 10^4, y / 10 the high half of y x 6592 for
+// y < 100.
+[[gnu::always_inline]] inline std::array<std::uint64_t, 3> TwentyFourDigits(u128 n) {
   constexpr std::uint64_t kFiveToTheSixteen = 152'587'890'625ULL;
   constexpr std::uint64_t kTenToTheEight = 100'000'000;
   constexpr std::uint64_t kTenToTheSixteen = kTenToTheEight * kTenToTheEight;
   const std::uint64_t high = static_cast<std::uint64_t>(n >> 16) / kFiveToTheSixteen;
   const auto low = static_cast<std::uint64_t>(n - static_cast<u128>(high) * kTenToTheSixteen);
-  return {EightDigits(static_cast<std::uint32_t>(high)),
-          EightDigits(static_cast<std::uint32_t>(low / kTenToTheEight)),
-          EightDigits(static_cast<std::uint32_t>(low % kTenToTheEight))};
+  const std::array<std::uint32_t, 3> eights = {static_cast<std::uint32_t>(high),
+                                               static_cast<std::uint32_t>(low / kTenToTheEight),
+                                               static_cast<std::uint32_t>(low % kTenToTheEight)};
+#if defined(__x86_64__)
+  const auto four = [&eights](int k) {
+    const std::uint32_t v = eights[static_cast<std::size_t>(k / 2)];
+    return static_cast<short>(k % 2 == 0 ? v / 10'000 : v % 10'000);
+  };
+  const __m128i fours = _mm_setr_epi16(four(0), four(1), four(2), four(3), four(4), four(5), 0, 0);
+  const __m128i hundreds = _mm_srli_epi16(_mm_mulhi_epu16(fours, _mm_set1_epi16(5243)), 3);
+  const __m128i rest = _mm_sub_epi16(fours, _mm_mullo_epi16(hundreds, _mm_set1_epi16(100)));
+  // Each pair in a 16-bit lane into its two digits, the first in the lower byte.
+  const auto digits = [](__m128i pairs) {
+    const __m128i tens = _mm_mulhi_epu16(pairs, _mm_set1_epi16(6592));
+    const __m128i ones = _mm_sub_epi16(pairs, _mm_mullo_epi16(tens, _mm_set1_epi16(10)));
+    return _mm_or_si128(tens, _mm_slli_epi16(ones, 8));
+  };
+  const __m128i first = digits(_mm_unpacklo_epi16(hundreds, rest));
+  const __m128i last = digits(_mm_unpackhi_epi16(hundreds, rest));
+  return {static_cast<std::uint64_t>(_mm_cvtsi128_si64(first)),
+          static_cast<std::uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(first, first))),
+          static_cast<std::uint64_t>(_mm_cvtsi128_si64(last))};
+#else
+  return {EightDigits(eights[0]), EightDigits(eights[1]), EightDigits(eights[2])};
+#endif
 }
 
 // The trailing zero digits of such words: zero bytes at the top of the last nonzero word.
@@ -144,47 +172,111 @@ int TrailingZeroDigits(const std::array<std::uint64_t, 3>& words) {
   return 16 + std::countl_zero(words[0]) / 8;
 }
 
-// Digits and layouts are moved in copies of this fixed size, longer than any run of digits
-// (34 at most), so that the compiler makes each a few wide moves; the buffers leave room.
-constexpr std::size_t kCopied = 48;
+// The first digits of a significand as characters in words, digit i in byte i % 8 of word
+// i / 8, so that a word stored is eight digits in their order; '0's follow the significand's
+// digits, which an integer's text takes as its zeros.
+struct DigitWords {
+  std::array<std::uint64_t, 5> words;
+  int count;  // the significand's digits
+  int kept;   // those up to the last nonzero one
+};
 
-// The layout's buffer: its longest text (a sign, "0.000" and 34 digits, or a sign, 34 digits
-// with their point and "e-4951") and a copy's room beyond.
-using LayoutBuffer = std::array<char, 48 + kCopied>;
+constexpr std::uint64_t kZeros = 0x3030303030303030ULL;  // '0' in every byte
 
-// Writes at `to` the general layout of the kept digits (their trailing zeros dropped, the
-// first nonzero) with the first of them in the place of 10^order, and returns the end. The
-// digits are readable to kCopied beyond the last; `to` is the start of a LayoutBuffer.
-char* WriteLayout(char* to, bool negative, const char* digits, int kept, int order,
+// 10^0 to 10^19, the powers of ten of 64 bits.
+constexpr std::array<std::uint64_t, 20> kPowersOfTen = [] {
+  std::array<std::uint64_t, 20> powers{};
+  std::uint64_t power = 1;
+  for (std::uint64_t& p : powers) {
+    p = power;
+    power *= 10;
+  }
+  return powers;
+}();
+
+// The digits of n, which has `count` digits, up to 24.
+[[gnu::always_inline]] inline DigitWords WordsOfTwentyFour(u128 n, int count) {
+  // Scaled to 24 digits, so that the first is in the first byte: by powers of ten of 64 bits,
+  // 10^19 at most, so that each product is of 128 by 64 bits.
+  const int scale = 24 - count;
+  const u128 scaled = scale <= 19 ? n * kPowersOfTen[static_cast<std::size_t>(scale)]
+                                  : n * kPowersOfTen[static_cast<std::size_t>(scale - 19)] *
+                                        kPowersOfTen[19];
+  const std::array<std::uint64_t, 3> values = TwentyFourDigits(scaled);
+  return {{values[0] + kZeros, values[1] + kZeros, values[2] + kZeros, kZeros, kZeros},
+          count,
+          24 - TrailingZeroDigits(values)};
+}
+
+// The digits of any n > 0: below 10^24 as the shortest are, else (up to 39 digits) one by one.
+DigitWords WordsOf(u128 n) {
+  if (n < quick_rounding::WidePowerOfTen(24)) {
+    // floor(bit width x log10 2), which 1233 / 2^12 gives for these widths, is the count of
+    // digits or one less.
+    const auto high = static_cast<std::uint64_t>(n >> 64);
+    const int width = high != 0 ? 128 - std::countl_zero(high)
+                                : 64 - std::countl_zero(static_cast<std::uint64_t>(n));
+    const int estimate = (width * 1233) >> 12;
+    const int count = estimate + (n >= quick_rounding::WidePowerOfTen(estimate) ? 1 : 0);
+    return WordsOfTwentyFour(n, count);
+  }
+  DigitBuffer buffer;
+  const std::string_view digits = DigitsOf(n, buffer);
+  std::array<char, 40> characters;
+  characters.fill('0');
+  std::memcpy(characters.data(), digits.data(), digits.size());
+  DigitWords words{{}, static_cast<int>(digits.size()),
+                   static_cast<int>(digits.find_last_not_of('0') + 1)};
+  std::memcpy(words.words.data(), characters.data(), characters.size());
+  return words;
+}
+
+// Stores the first `count` digits at `to`, a word at a time, and returns the end; up to 7
+// bytes beyond it are written too, which what follows overwrites or leaves beyond the text.
+char* StoreDigits(char* to, const DigitWords& digits, int count) {
+  for (int k = 0; 8 * k < count; ++k) std::memcpy(to + 8 * k, &digits.words[k], 8);
+  return to + count;
+}
+
+// The same with a point after the first `before` of them: the words wholly before the point
+// as they are, then the point's word put together in registers from the digits' word (the
+// bytes before the point), the point, and the word moved up by one byte (the bytes after
+// it), then the words moved up by one byte, each with the top byte of the word before it.
+char* StoreDigitsWithPoint(char* to, const DigitWords& digits, int before, int count) {
+  const int whole = before / 8;
+  StoreDigits(to, digits, 8 * whole);
+  const int point = 8 * (before % 8);
+  const std::uint64_t word = digits.words[static_cast<std::size_t>(whole)];
+  const std::uint64_t carried =
+      whole > 0 ? digits.words[static_cast<std::size_t>(whole - 1)] >> 56 : 0;
+  const std::uint64_t below = (std::uint64_t{1} << point) - 1;
+  const std::uint64_t joined = (word & below) | (std::uint64_t{'.'} << point) |
+                               (((word << 8) | carried) & ~(below << 8 | 0xFF));
+  std::memcpy(to + 8 * whole, &joined, 8);
+  for (int k = whole + 1; 8 * k < count + 1; ++k) {
+    const std::uint64_t moved = (digits.words[static_cast<std::size_t>(k)] << 8) |
+                                (digits.words[static_cast<std::size_t>(k - 1)] >> 56);
+    std::memcpy(to + 8 * k, &moved, 8);
+  }
+  return to + count + 1;
+}
+
+// Writes at `to` the general layout of the digits with the first of them in the place of
+// 10^order, their trailing zeros dropped, and returns the end.
+char* WriteLayout(char* to, bool negative, const DigitWords& digits, int order,
                   int fixed_below) {
-  // A run of digits, copied whole and cut where the next write starts.
-  const auto copy = [&to](const char* from, int count) {
-    std::memcpy(to, from, kCopied);
-    to += count;
-  };
+  const int kept = digits.kept;
   if (negative) *to++ = '-';
   if (order >= -4 && order < fixed_below) {
     if (order < 0) {
       // "0." and from none to three zeros, written as four and partly overwritten.
       std::memcpy(to, "0.000", 5);
-      to += 1 - order;
-      copy(digits, kept);
-    } else if (kept <= order + 1) {
-      copy(digits, kept);
-      std::memset(to, '0', kCopied);
-      to += order + 1 - kept;
-    } else {
-      copy(digits, order + 1);
-      *to++ = '.';
-      copy(digits + order + 1, kept - order - 1);
+      return StoreDigits(to + 1 - order, digits, kept);
     }
-    return to;
+    if (kept <= order + 1) return StoreDigits(to, digits, order + 1);
+    return StoreDigitsWithPoint(to, digits, order + 1, kept);
   }
-  *to++ = digits[0];
-  if (kept > 1) {
-    *to++ = '.';
-    copy(digits + 1, kept - 1);
-  }
+  to = kept > 1 ? StoreDigitsWithPoint(to, digits, 1, kept) : StoreDigits(to, digits, 1);
   *to++ = 'e';
   *to++ = order < 0 ? '-' : '+';
   // At least two digits; at most 4951.
@@ -198,59 +290,47 @@ char* WriteLayout(char* to, bool negative, const char* digits, int kept, int ord
   return to + 2;
 }
 
-// Appends the general layout of digits x 10^exponent, the significand's trailing zeros
-// dropped. Made in a buffer of its own and appended at once: a trace writes millions.
-void AppendLayout(std::string& text, bool negative, DecimalDigits decimal, int fixed_below) {
-  DigitBuffer buffer;
-  const std::string_view digits = DigitsOf(decimal.significand, buffer);
-  const int order = decimal.exponent + static_cast<int>(digits.size()) - 1;
-  const int kept = static_cast<int>(digits.find_last_not_of('0') + 1);
-  std::array<char, sizeof(DigitBuffer) + kCopied> padded{};
-  std::memcpy(padded.data(), digits.data(), digits.size());
-  LayoutBuffer layout;
-  const char* const end =
-      WriteLayout(layout.data(), negative, padded.data(), kept, order, fixed_below);
-  text.append(layout.data(), static_cast<std::size_t>(end - layout.data()));
-}
-
-// The same for a significand of exactly `count` digits, up to 24, as rounding to count
-// digits gives: its digits are made in three words of 8 at once.
-void AppendRoundedLayout(std::string& text, bool negative, DecimalDigits decimal, int count) {
-  constexpr std::uint64_t kZeros = 0x3030303030303030ULL;  // '0' in every byte
-  const std::array<std::uint64_t, 3> words = TwentyFourDigits(decimal.significand);
-  std::array<char, 24 + kCopied> buffer{};
-  for (std::size_t k = 0; k < words.size(); ++k) {
-    const std::uint64_t characters = words[k] + kZeros;
-    std::memcpy(buffer.data() + 8 * k, &characters, 8);
-  }
-  const char* const digits = buffer.data() + 24 - count;
-  LayoutBuffer layout;
-  const char* const end = WriteLayout(layout.data(), negative, digits,
-                                      count - TrailingZeroDigits(words),
-                                      decimal.exponent + count - 1, count);
-  text.append(layout.data(), static_cast<std::size_t>(end - layout.data()));
-}
+// The longest text is 42 characters (a sign, 34 digits with their point and "e-4951"), and
+// a store of digits may reach 7 bytes beyond where the text goes on.
+static_assert(kGeneralTextRoom >= 42 + 8);
 
 }  // namespace
 
-std::string ShortestGeneralText(ExtendedBits bits) {
-  std::string text;
-  if (AppendSpecial(text, bits)) return text;
-  AppendLayout(text, bits.negative(), ShortestDigits(bits), kShortestFixedBelow);
-  return text;
+char* WriteShortestGeneralText(char* to, ExtendedBits bits) {
+  const Kind kind = KindOf(bits);
+  if (kind != Kind::Finite) return WriteSpecial(to, bits, kind);
+  const DecimalDigits shortest = ShortestDigits(bits);
+  const DigitWords digits = WordsOf(shortest.significand);
+  return WriteLayout(to, bits.negative(), digits, shortest.exponent + digits.count - 1,
+                     kShortestFixedBelow);
 }
 
-void AppendGeneralText(std::string& text, ExtendedBits bits, int significant_digits) {
-  if (AppendSpecial(text, bits)) return;
+char* WriteGeneralText(char* to, ExtendedBits bits, int significant_digits) {
+  const Kind kind = KindOf(bits);
+  if (kind != Kind::Finite) return WriteSpecial(to, bits, kind);
   DecimalDigits rounded;
   if (!QuickRoundToDigits(bits, significant_digits, HalfWay::ToEven, rounded)) {
     rounded = ExactRoundToDigits(bits, significant_digits, HalfWay::ToEven);
   }
-  if (significant_digits <= 24) {
-    AppendRoundedLayout(text, bits.negative(), rounded, significant_digits);
-  } else {
-    AppendLayout(text, bits.negative(), rounded, significant_digits);
-  }
+  // Exactly significant_digits digits, as rounding gives: up to 24 made eight at once.
+  const DigitWords digits =
+      significant_digits <= 24
+          ? WordsOfTwentyFour(rounded.significand, significant_digits)
+          : WordsOf(rounded.significand);
+  return WriteLayout(to, bits.negative(), digits, rounded.exponent + significant_digits - 1,
+                     significant_digits);
+}
+
+std::string ShortestGeneralText(ExtendedBits bits) {
+  std::array<char, kGeneralTextRoom> buffer;
+  const char* const end = WriteShortestGeneralText(buffer.data(), bits);
+  return std::string(buffer.data(), static_cast<std::size_t>(end - buffer.data()));
+}
+
+void AppendGeneralText(std::string& text, ExtendedBits bits, int significant_digits) {
+  std::array<char, kGeneralTextRoom> buffer;
+  const char* const end = WriteGeneralText(buffer.data(), bits, significant_digits);
+  text.append(buffer.data(), static_cast<std::size_t>(end - buffer.data()));
 }
 
 std::string GeneralText(ExtendedBits bits, int significant_digits) {

@@ -8,6 +8,7 @@
 // (unnormals, pseudo-infinities, pseudo-NaNs) are "nan"; a pseudo-denormal has the value of
 // the normal number with exponent field 1.
 
+#include <cstddef>
 #include <string>
 
 #include "numeric/extended_bits.h"
@@ -23,5 +24,13 @@ std::string ShortestGeneralText(ExtendedBits bits);
 std::string GeneralText(ExtendedBits bits, int significant_digits);
 // The same, appended to `text`.
 void AppendGeneralText(std::string& text, ExtendedBits bits, int significant_digits);
+
+// The room that the writers below need at `to`: the longest text and the few bytes beyond
+// its end that they may overwrite, as they store the digits eight at a time.
+inline constexpr std::size_t kGeneralTextRoom = 64;
+
+// The same texts written at `to`, with kGeneralTextRoom bytes of room; each returns the end.
+char* WriteShortestGeneralText(char* to, ExtendedBits bits);
+char* WriteGeneralText(char* to, ExtendedBits bits, int significant_digits);
 
 }  // namespace tessaline

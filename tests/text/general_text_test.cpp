@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <charconv>
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -59,6 +60,45 @@ INSTANTIATE_TEST_SUITE_P(
         KnownCase{"Infinity", {kIntegerBit, 0x7FFF}, "inf", "inf"},
         KnownCase{"NegativeQuietNaN", {0xC000000000000000ULL, 0xFFFF}, "-nan", "-nan"},
         KnownCase{"Unnormal", {1, 0x3FFF}, "nan", "nan"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The writers store their digits eight at a time, a few bytes past the text's end: on values
+// of the longest texts (a sign, four exponent digits, "0.000", 34 digits with a point), at
+// every count, the text written in the middle of a buffer is the string form's, and nothing
+// before the place given or beyond its room is touched.
+struct LongCase {
+  const char* name;
+  ExtendedBits bits;
+};
+
+class WrittenText : public ::testing::TestWithParam<LongCase> {};
+
+TEST_P(WrittenText, StaysWithinItsRoom) {
+  constexpr std::size_t kGuard = 32;
+  const ExtendedBits bits = GetParam().bits;
+  for (int digits = 0; digits <= 34; ++digits) {
+    std::string buffer(kGuard + kGeneralTextRoom + kGuard, '#');
+    char* const to = buffer.data() + kGuard;
+    // 0 stands for the shortest text.
+    const char* const end =
+        digits == 0 ? WriteShortestGeneralText(to, bits) : WriteGeneralText(to, bits, digits);
+    const std::string expected =
+        digits == 0 ? ShortestGeneralText(bits) : GeneralText(bits, digits);
+    EXPECT_EQ(std::string(to, static_cast<std::size_t>(end - to)), expected) << digits << " digits";
+    EXPECT_EQ(buffer.substr(0, kGuard), std::string(kGuard, '#')) << digits << " digits";
+    EXPECT_EQ(buffer.substr(kGuard + kGeneralTextRoom), std::string(kGuard, '#'))
+        << digits << " digits";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Values, WrittenText,
+    ::testing::Values(LongCase{"NegativeSmallestSubnormal", {1, kNegative}},
+                      LongCase{"NegativeSmallestNormal", {~0ULL, kNegative | 1}},
+                      LongCase{"NegativeLargestFinite", {~0ULL, kNegative | kLargestField}},
+                      LongCase{"NegativeBelowOneThousandth", {~0ULL, kNegative | (0x3FFF - 11)}},
+                      LongCase{"NegativeNearTwoToThe100", {~0ULL, kNegative | (0x3FFF + 100)}},
+                      LongCase{"NegativeNearTwoToThe110", {~0ULL, kNegative | (0x3FFF + 110)}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 #if TESSALINE_HARDWARE_X87
