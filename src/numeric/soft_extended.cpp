@@ -41,6 +41,9 @@ Parts Unpack(SoftExtended x) {
   return {Kind::kFinite, negative, e, m};
 }
 
+// A sign as the inline path takes it: the sign bit of the sign and exponent word.
+std::uint64_t SignWord(bool negative) { return negative ? kSignBit : 0; }
+
 bool IsNanKind(Kind k) { return k == Kind::kQuietNan || k == Kind::kSignallingNan; }
 
 SoftExtended DefaultNan() { return SoftExtended::FromFields(0xFFFF, 0xC000000000000000ULL); }
@@ -95,6 +98,13 @@ SoftExtended SoftExtended::RoundSpecial(bool negative, int e, u128 r) {
   return FromFields(static_cast<std::uint16_t>((negative ? kSignBit : 0) | (m >> 63)), m);
 }
 
+// RoundWords off its inline path: rounded up to 2^64 (the significand 2^63, one exponent up),
+// or an exponent out of the normal range.
+SoftExtended SoftExtended::RoundBeyond(std::uint64_t sign, int e, std::uint64_t hi, std::uint64_t lo) {
+  if (static_cast<std::uint32_t>(e - 1) < 0x7FFD) return Make(sign | static_cast<unsigned>(e + 1), kIntegerBit);
+  return RoundSpecial(sign != 0, e, (static_cast<u128>(hi) << 64) | lo);
+}
+
 // Exponents 64 or more apart: the smaller operand only rounds the larger; it becomes one
 // bit of 62 below the larger's last place, or a sticky bit.
 SoftExtended SoftExtended::AddFar(bool negative, int e, std::uint64_t m_large, bool subtract, std::uint64_t m_small,
@@ -124,7 +134,7 @@ SoftExtended SoftExtended::AddSpecial(SoftExtended a, SoftExtended b, std::uint1
     return RoundPack(nb, pb.exponent, static_cast<u128>(pb.significand) << 64);
   }
   if (pb.kind == Kind::kZero) return RoundPack(pa.negative, pa.exponent, static_cast<u128>(pa.significand) << 64);
-  return AddFinite(pa.negative, pa.exponent, pa.significand, nb, pb.exponent, pb.significand);
+  return AddFinite(SignWord(pa.negative), pa.exponent, pa.significand, SignWord(nb), pb.exponent, pb.significand);
 }
 
 SoftExtended SoftExtended::MultiplySpecial(SoftExtended a, SoftExtended b) {
@@ -138,7 +148,7 @@ SoftExtended SoftExtended::MultiplySpecial(SoftExtended a, SoftExtended b) {
     return Infinity(negative);
   }
   if (pa.kind == Kind::kZero || pb.kind == Kind::kZero) return Zero(negative);
-  return MultiplyFinite(negative, pa.exponent, pa.significand, pb.exponent, pb.significand);
+  return MultiplyFinite(SignWord(negative), pa.exponent, pa.significand, pb.exponent, pb.significand);
 }
 
 SoftExtended SoftExtended::DivideSpecial(SoftExtended a, SoftExtended b) {
@@ -158,7 +168,7 @@ SoftExtended SoftExtended::DivideSpecial(SoftExtended a, SoftExtended b) {
     return Infinity(negative);
   }
   if (pa.kind == Kind::kZero) return Zero(negative);
-  return DivideFinite(negative, pa.exponent, pa.significand, pb.exponent, pb.significand);
+  return DivideFinite(SignWord(negative), pa.exponent, pa.significand, pb.exponent, pb.significand);
 }
 
 SoftExtended SoftExtended::SqrtSpecial(SoftExtended x) {

@@ -45,13 +45,10 @@ class SoftExtended {
   constexpr SoftExtended() = default;  // +0
 
   static constexpr SoftExtended FromFields(std::uint16_t sign_exponent, std::uint64_t significand) {
-    SoftExtended x;
-    x.significand_ = significand;
-    x.sign_exponent_ = sign_exponent;
-    return x;
+    return Make(sign_exponent, significand);
   }
   constexpr std::uint64_t significand() const { return significand_; }
-  constexpr std::uint16_t sign_exponent() const { return sign_exponent_; }
+  constexpr std::uint16_t sign_exponent() const { return static_cast<std::uint16_t>(sign_exponent_); }
 
   // Exact, as fild.
   constexpr SoftExtended(int v) : SoftExtended(FromSigned(v)) {}
@@ -78,7 +75,7 @@ class SoftExtended {
   static SoftExtended FromHardware(long double v) { return FromLiteral(v); }
   long double ToHardware() const {
     return std::bit_cast<long double>(
-        HardwareImage{significand_, sign_exponent_, {}});
+        HardwareImage{significand_, sign_exponent(), {}});
   }
 #endif
 
@@ -113,20 +110,20 @@ class SoftExtended {
       // A zero times a normal operand, as common as the sums with one: a zero, its sign the
       // exclusive or of theirs.
       if ((IsZero(a) && IsNormal(b)) || (IsZero(b) && IsNormal(a)))
-        return FromFields((a.sign_exponent_ ^ b.sign_exponent_) & kSignBit, 0);
+        return Make((a.sign_exponent_ ^ b.sign_exponent_) & kSignBit, 0);
       return MultiplySpecial(a, b);
     }
-    return MultiplyFinite(Negative(a) != Negative(b), a.Exponent(), a.significand_, b.Exponent(),
-                          b.significand_);
+    return MultiplyFinite((a.sign_exponent_ ^ b.sign_exponent_) & kSignBit, a.Exponent(), a.significand_,
+                          b.Exponent(), b.significand_);
   }
   friend SoftExtended operator/(SoftExtended a, SoftExtended b) {
     if (!(IsNormal(a) && IsNormal(b))) return DivideSpecial(a, b);
-    return DivideFinite(Negative(a) != Negative(b), a.Exponent(), a.significand_, b.Exponent(),
-                        b.significand_);
+    return DivideFinite((a.sign_exponent_ ^ b.sign_exponent_) & kSignBit, a.Exponent(), a.significand_,
+                        b.Exponent(), b.significand_);
   }
   // As fchs and nothing: no flag, NaNs included.
   constexpr SoftExtended operator-() const {
-    return FromFields(sign_exponent_ ^ kSignBit, significand_);
+    return Make(sign_exponent_ ^ kSignBit, significand_);
   }
   constexpr SoftExtended operator+() const { return *this; }
 
@@ -167,11 +164,11 @@ class SoftExtended {
   };
 
   static constexpr bool Negative(SoftExtended x) { return (x.sign_exponent_ >> 15) != 0; }
-  constexpr int Exponent() const { return sign_exponent_ & kExponentAllOnes; }
+  constexpr int Exponent() const { return static_cast<int>(sign_exponent_ & kExponentAllOnes); }
   static constexpr bool IsZero(SoftExtended x) { return (x.significand_ | x.Exponent()) == 0; }
   // Exponent field 1 to 7FFE with the integer bit set.
   static constexpr bool IsNormal(SoftExtended x) {
-    return static_cast<std::uint16_t>(x.Exponent() - 1) < 0x7FFE &&
+    return static_cast<unsigned>(x.Exponent() - 1) < 0x7FFE &&
            static_cast<std::int64_t>(x.significand_) < 0;
   }
 
@@ -190,29 +187,29 @@ class SoftExtended {
   static constexpr SoftExtended FromLiteral(long double v);
 
   // Operands: exponent fields (below 1 for subnormals brought to a normalized significand)
-  // and significands with the integer bit set.
+  // and significands with the integer bit set; signs as the word's sign bit, kSignBit or 0.
   // Rounds hi:lo·2^(e − 16383 − 63 − 64) to nearest even, hi with bit 63 set; the result is
   // normal unless e is below 1 or the rounding reaches exponent 7FFF. In two words, not one
   // u128: GCC keeps the sum of a u128 and a constant in memory, a store and a load on the
   // way of every product.
-  [[gnu::always_inline]] static SoftExtended RoundWords(bool negative, int e, std::uint64_t hi, std::uint64_t lo) {
-    const std::uint64_t up = lo > kIntegerBit - (hi & 1);
-    std::uint64_t m;
-    // Rounded up to 2^64: the significand 2^63, one exponent up.
-    const bool carry = __builtin_add_overflow(hi, up, &m);
-    m |= static_cast<std::uint64_t>(carry) << 63;
-    const int field = e + carry;
-    // e below 1 or field above 7FFE, in one comparison (e − 1 wraps far above the range).
-    if (static_cast<std::uint64_t>(static_cast<std::uint32_t>(e - 1)) + carry > 0x7FFD) [[unlikely]]
-      return RoundSpecial(negative, e, (static_cast<u128>(hi) << 64) | lo);
-    return FromFields(static_cast<std::uint16_t>((negative ? kSignBit : 0) | field), m);
+  [[gnu::always_inline]] static SoftExtended RoundWords(std::uint64_t sign, int e, std::uint64_t hi, std::uint64_t lo) {
+    // Up when lo is above one half, or one half and hi odd: when lo + 2^63 − 1 + (hi & 1)
+    // carries out of the word.
+    std::uint64_t rest;
+    const std::uint64_t up = __builtin_add_overflow(lo, (kIntegerBit - 1) + (hi & 1), &rest);
+    const std::uint64_t m = hi + up;
+    // m wraps to 0 when the rounding reaches 2^64, rare enough for the path out of line;
+    // e below 1 or above 7FFE in one comparison (e − 1 wraps far above the range).
+    if (m == 0 || static_cast<std::uint32_t>(e - 1) > 0x7FFD) [[unlikely]] return RoundBeyond(sign, e, hi, lo);
+    return Make(sign | static_cast<unsigned>(e), m);
   }
   // The same of R·2^(E − 16383 − 127), R with bit 127 set.
   static SoftExtended RoundPack(bool negative, int e, u128 r) {
-    return RoundWords(negative, e, static_cast<std::uint64_t>(r >> 64), static_cast<std::uint64_t>(r));
+    return RoundWords(negative ? kSignBit : 0, e, static_cast<std::uint64_t>(r >> 64), static_cast<std::uint64_t>(r));
   }
 
-  [[gnu::always_inline]] static SoftExtended AddFinite(bool na, int ea, std::uint64_t ma, bool nb, int eb, std::uint64_t mb) {
+  [[gnu::always_inline]] static SoftExtended AddFinite(std::uint64_t sa, int ea, std::uint64_t ma, std::uint64_t sb, int eb,
+                                                       std::uint64_t mb) {
     // The operand of the larger exponent first, swapped by masks: which one it is, is a coin
     // toss that a branch would often guess wrong.
     const std::uint64_t swap = 0 - static_cast<std::uint64_t>(ea < eb);
@@ -222,50 +219,53 @@ class SoftExtended {
     const std::uint64_t m_small = mb ^ m_swap;
     const int e_large = ea ^ e_swap;
     const auto d = static_cast<unsigned>(e_large - (eb ^ e_swap));
-    const bool negative = swap ? nb : na;
+    const std::uint64_t sign = sa ^ ((sa ^ sb) & swap);
     if (d > 63) [[unlikely]] {
       // 66 or more apart, the smaller is below a quarter of the larger's last place: the sum
       // and the difference round back to the larger, even when a power of two halves the
       // spacing below it (and the larger is normal: subnormals are at most 62 apart).
-      if (d > 65) return FromFields(static_cast<std::uint16_t>((negative ? kSignBit : 0) | e_large), m_large);
-      return AddFar(negative, e_large, m_large, na != nb, m_small, d);
+      if (d > 65) return Make(sign | static_cast<unsigned>(e_large), m_large);
+      return AddFar(sign != 0, e_large, m_large, sa != sb, m_small, d);
     }
-    // The smaller operand aligned, exactly, in two words.
+    // The smaller operand aligned, exactly, in two words; the low word's shift in two steps
+    // makes it 0 at d = 0 with no branch.
     const std::uint64_t b_hi = m_small >> d;
-    const std::uint64_t b_lo = d == 0 ? 0 : m_small << ((64 - d) & 63);
-    if (na == nb) {
+    const std::uint64_t b_lo = (m_small << 1) << (63 - d);
+    if (sa == sb) {
       const std::uint64_t sum = m_large + b_hi;
       const std::uint64_t carry = sum < b_hi;  // then one bit more: shift right by one
       // b_lo is shifted left by at least one, so the shift right loses nothing.
       const std::uint64_t lo = (b_lo >> carry) | ((sum & carry) << 63);
-      return RoundWords(negative, e_large + static_cast<int>(carry), (sum >> carry) | (carry << 63), lo);
+      return RoundWords(sign, e_large + static_cast<int>(carry), (sum >> carry) | (carry << 63), lo);
     }
     std::uint64_t lo = 0 - b_lo;
-    std::uint64_t hi = m_large - b_hi - (b_lo != 0);
-    bool sign = negative;
-    if (d == 0 && m_small > m_large) {  // equal exponents: the second may be the larger
-      hi = m_small - m_large;
-      sign = !sign;
-    }
+    std::uint64_t hi;
+    // A borrow out only at equal exponents (lo is 0 then), when the second is the larger: the
+    // difference negated, and its sign flipped, by masks.
+    const std::uint64_t borrow = __builtin_sub_overflow(m_large, b_hi + (b_lo != 0), &hi);
+    const std::uint64_t negate = 0 - borrow;
+    hi = (hi ^ negate) - negate;
+    const std::uint64_t difference_sign = sign ^ (negate & kSignBit);
     if ((hi | lo) == 0) return SoftExtended();  // x − x is +0 in round to nearest
     const int shift = hi ? std::countl_zero(hi) : 64 + std::countl_zero(lo);
-    if (shift < 64) {
-      hi = (hi << shift) | (shift ? lo >> ((64 - shift) & 63) : 0);
+    if (shift < 64) [[likely]] {
+      // The low word's bits moved up in two steps, so that a shift of 0 moves none.
+      hi = (hi << shift) | ((lo >> 1) >> (63 - shift));
       lo <<= shift;
     } else {
       hi = lo << (shift - 64);
       lo = 0;
     }
-    return RoundWords(sign, e_large - shift, hi, lo);
+    return RoundWords(difference_sign, e_large - shift, hi, lo);
   }
 
-  [[gnu::always_inline]] static SoftExtended MultiplyFinite(bool negative, int ea, std::uint64_t ma, int eb, std::uint64_t mb) {
+  [[gnu::always_inline]] static SoftExtended MultiplyFinite(std::uint64_t sign, int ea, std::uint64_t ma, int eb, std::uint64_t mb) {
     const u128 p = static_cast<u128>(ma) * mb;
     const auto hi = static_cast<std::uint64_t>(p >> 64);
     const auto lo = static_cast<std::uint64_t>(p);
     // The product is in [2^126, 2^128): its top bit, or the one below, is the integer bit.
     const std::uint64_t low_top = 1 - (hi >> 63);  // 1 when the one below: shift left by one
-    return RoundWords(negative, ea + eb - kExponentBias + 1 - static_cast<int>(low_top),
+    return RoundWords(sign, ea + eb - kExponentBias + 1 - static_cast<int>(low_top),
                       (hi << low_top) | ((lo >> 63) & low_top), lo << low_top);
   }
 
@@ -276,7 +276,7 @@ class SoftExtended {
 
   // Q = ⌊n / mb⌋ of n = ma·2^(63 or 64), in [2^63, 2^64); the remainder against half the
   // divisor gives the rounding.
-  static SoftExtended DivideFinite(bool negative, int ea, std::uint64_t ma, int eb, std::uint64_t mb) {
+  static SoftExtended DivideFinite(std::uint64_t sign, int ea, std::uint64_t ma, int eb, std::uint64_t mb) {
     const bool below = ma < mb;
     const u128 n = static_cast<u128>(ma) << (63 + below);
     // The halves of the significands, whose halving cancels in the quotients.
@@ -296,7 +296,7 @@ class SoftExtended {
     // Never a tie: mb·(2q + 1) = ma·2^(64 or 65) would need more factors of two than mb has;
     // it is still told apart, as a word of exactly one half.
     const std::uint64_t below_q = Fraction(rem > mb - rem, rem == mb - rem, rem != 0);
-    return RoundWords(negative, ea - eb + kExponentBias - below, q, below_q);
+    return RoundWords(sign, ea - eb + kExponentBias - below, q, below_q);
   }
 
   // m / 2 within 2^-53 of it relatively, by the signed conversion, the fast one on x86-64.
@@ -355,7 +355,7 @@ class SoftExtended {
     const u128 rest = rest1 - (step & (0 - static_cast<u128>(short_by_one)));  // in [0, 2·s]
     // Never a tie: n − s² is an integer, (s + 1/2)² = s² + s + 1/4 is not.
     const std::uint64_t below_s = Fraction(rest > s, false, rest != 0);
-    return RoundWords(false, (unbiased >> 1) + kExponentBias, s, below_s);
+    return RoundWords(0, (unbiased >> 1) + kExponentBias, s, below_s);
   }
 
   [[gnu::always_inline]] static SoftExtended Add(SoftExtended a, SoftExtended b, std::uint16_t flip) {
@@ -363,11 +363,11 @@ class SoftExtended {
       // A zero and a normal operand, common (coordinates and speeds that stay 0): the sum is
       // the normal one, exactly.
       if (IsZero(b) && IsNormal(a)) return a;
-      if (IsZero(a) && IsNormal(b)) return FromFields(b.sign_exponent_ ^ flip, b.significand_);
+      if (IsZero(a) && IsNormal(b)) return Make(b.sign_exponent_ ^ flip, b.significand_);
       return AddSpecial(a, b, flip);
     }
-    return AddFinite(Negative(a), a.Exponent(), a.significand_,
-                     ((b.sign_exponent_ ^ flip) >> 15) != 0, b.Exponent(), b.significand_);
+    return AddFinite(a.sign_exponent_ & kSignBit, a.Exponent(), a.significand_, (b.sign_exponent_ ^ flip) & kSignBit,
+                     b.Exponent(), b.significand_);
   }
 
   // Zeros, subnormals and normals but for pseudo-denormals, whose order is that of their
@@ -387,6 +387,7 @@ class SoftExtended {
     return Negative(x) ? -magnitude : magnitude;
   }
 
+  static SoftExtended RoundBeyond(std::uint64_t sign, int e, std::uint64_t hi, std::uint64_t lo);
   static SoftExtended RoundSpecial(bool negative, int e, u128 r);
   static SoftExtended AddFar(bool negative, int e, std::uint64_t m_large, bool subtract, std::uint64_t m_small,
                              unsigned d);
@@ -399,8 +400,19 @@ class SoftExtended {
   std::int64_t Truncate(int width) const;
   std::uint64_t TruncateUnsigned64() const;
 
+  // The fields, the sign and exponent (below 2^16) in a 32-bit word: the arithmetic then
+  // reads, builds and stores it with no 16-bit operation or partial-register write (the
+  // software type's Rocket run some 5 % faster than with 16 bits, and faster than with 64).
+  // Bytes 0 to 9 are still the layout's, and every use of the bytes goes through the fields.
+  static constexpr SoftExtended Make(std::uint64_t sign_exponent, std::uint64_t significand) {
+    SoftExtended x;
+    x.significand_ = significand;
+    x.sign_exponent_ = static_cast<std::uint32_t>(sign_exponent);
+    return x;
+  }
+
   std::uint64_t significand_ = 0;
-  std::uint16_t sign_exponent_ = 0;
+  std::uint32_t sign_exponent_ = 0;
 };
 
 SoftExtended Sqrt(SoftExtended x);  // as fsqrt
