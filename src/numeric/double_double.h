@@ -14,6 +14,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 
 namespace tessaline::exp_ln {
 
@@ -64,14 +65,28 @@ struct SplitProduct {
     const V hi = t - (t - a);
     return {hi, a - hi};
   }
+  // a b exactly, from the splits x of a and y of b.
   template <class V, class B>
-  static DoubleDoubleOf<V> TwoProd(const V& a, const B& b) {
+  static DoubleDoubleOf<V> TwoProdOfSplits(const V& a, const DoubleDoubleOf<V>& x, const B& b,
+                                           const DoubleDoubleOf<B>& y) {
     const V p = a * b;
-    const DoubleDoubleOf<V> x = Split(a);
-    const DoubleDoubleOf<B> y = Split(b);
     return {p, ((x.hi * y.hi - p) + x.hi * y.lo + x.lo * y.hi) + x.lo * y.lo};
   }
+  template <class V, class B>
+  static DoubleDoubleOf<V> TwoProd(const V& a, const B& b) {
+    return TwoProdOfSplits(a, Split(a), b, Split(b));
+  }
 };
+
+// P::TwoProd(a, b) where a has at most 25 significant bits (an integer below 2^25, say):
+// Split(a) is then a and +0, which SplitProduct takes as known rather than makes.
+template <class P, class V, class B>
+DoubleDoubleOf<V> TwoProdOfShort(const V& a, const B& b) {
+  if constexpr (std::is_same_v<P, SplitProduct>)
+    return SplitProduct::TwoProdOfSplits(a, {a, V{}}, b, SplitProduct::Split(b));
+  else
+    return P::TwoProd(a, b);
+}
 
 // 2^n for -1022 <= n <= 1023, from its bits.
 inline double PowerOfTwo(int n) {

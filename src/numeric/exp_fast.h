@@ -49,18 +49,22 @@ inline Reduced Reduce(const Unpacked& x) {
   const std::uint64_t twice = static_cast<std::uint64_t>(scaled >> 64) >> (47 - x.e);
   const auto k = static_cast<std::int64_t>((twice + 1) >> 1);
   const int shift = x.e + 49;  // 33 to 62
-  const i128 fixed = static_cast<i128>((static_cast<u128>(x.m >> (64 - shift)) << 64) |
-                                       (x.m << shift));
+  // r = fixed - k step in 128 bits, two words with their borrows: as 128-bit integers, GCC
+  // took them through memory on the way.
+  const std::uint64_t fixed_high = x.m >> (64 - shift), fixed_low = x.m << shift;
   // k (below 2^29) times the step's high word (below 2^34) fits in one word: two products
   // rather than the three of a full 128-bit one.
   const auto uk = static_cast<std::uint64_t>(k);
-  const u128 k_step = (static_cast<u128>(uk * kExpStep.high) << 64) +
-                      static_cast<u128>(uk) * kExpStep.low;
-  const i128 r = fixed - static_cast<i128>(k_step) -
-                 static_cast<i128>((static_cast<u128>(uk) * kExpStep.below) >> 64);
+  const u128 k_low = static_cast<u128>(uk) * kExpStep.low;
+  const auto k_below = static_cast<std::uint64_t>((static_cast<u128>(uk) * kExpStep.below) >> 64);
+  std::uint64_t r_low;
+  const bool borrow = __builtin_sub_overflow(fixed_low, static_cast<std::uint64_t>(k_low), &r_low);
+  const bool borrow_below = __builtin_sub_overflow(r_low, k_below, &r_low);
+  const std::uint64_t r_high = fixed_high - static_cast<std::uint64_t>(k_low >> 64) -
+                               uk * kExpStep.high - borrow - borrow_below;
   // |r| < 2^97: its top 53 bits and the 45 below them, each exact as a double.
-  const auto top = static_cast<std::int64_t>(r >> 45);
-  const auto rest = static_cast<std::int64_t>(r & ((static_cast<i128>(1) << 45) - 1));
+  const auto top = static_cast<std::int64_t>((r_high << 19) | (r_low >> 45));
+  const auto rest = static_cast<std::int64_t>(r_low & ((std::uint64_t{1} << 45) - 1));
   const double scale = x.negative ? -0x1p-67 : 0x1p-67;
   return {static_cast<double>(top) * scale, static_cast<double>(rest) * (scale * 0x1p-45),
           x.negative ? -k : k};
@@ -94,12 +98,22 @@ struct Reduction {
   int exponent;
 };
 
-inline Reduction ReduceToTerms(const Unpacked& x) {
+// The terms given to put one by one, in the order of ExpTerms' members, and the power of
+// two returned: the batches write each term straight into the row of its member.
+template <class Put>
+int ReduceInto(const Unpacked& x, Put&& put) {
   const Reduced r = x.e < -16 ? Small(x) : Reduce(x);
   const int index = static_cast<int>(r.k & 0x3FFF);
   const DoubleDouble& coarse = kExp2Coarse[index >> 7];
   const DoubleDouble& fine = kExp2Fine[index & 127];
-  return {{r.hi, r.lo, coarse.hi, coarse.lo, fine.hi, fine.lo}, static_cast<int>(r.k >> 14)};
+  put(r.hi, r.lo, coarse.hi, coarse.lo, fine.hi, fine.lo);
+  return static_cast<int>(r.k >> 14);
+}
+
+inline Reduction ReduceToTerms(const Unpacked& x) {
+  Reduction out;
+  out.exponent = ReduceInto(x, [&](auto... term) { out.terms = {term...}; });
+  return out;
 }
 
 }  // namespace exp_fast

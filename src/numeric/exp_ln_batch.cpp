@@ -34,13 +34,6 @@ namespace {
 
 constexpr int kChunk = 32;  // arguments per pass; a multiple of every lane count
 
-// The reduced argument's terms and power of two, as the scalar path makes them.
-template <template <class> class Terms>
-struct Reduction {
-  Terms<double> terms;
-  int exponent = 0;
-};
-
 // What differs between the two functions.
 struct ExpSteps {
   template <class V>
@@ -50,9 +43,11 @@ struct ExpSteps {
   static Extended Whole(const Extended& x) { return ExpAt(x); }
   static constexpr int kErrorBits = kExpErrorBits;
   static std::uint16_t SignOf(const Unpacked&) { return 0; }
-  static Reduction<ExpTerms> Reduce(const Unpacked& u) {
-    const exp_fast::Reduction r = exp_fast::ReduceToTerms(u);
-    return {r.terms, r.exponent};
+  // The reduced argument's terms, given to put as the scalar path makes them, and the power
+  // of two.
+  template <class Put>
+  static int Reduce(const Unpacked& u, Put&& put) {
+    return exp_fast::ReduceInto(u, put);
   }
   template <class P, class V>
   static DoubleDoubleOf<V> Value(const ExpTerms<V>& t) {
@@ -77,7 +72,11 @@ struct LnSteps {
   static Extended Whole(const Extended& x) { return LnAt(x); }
   static constexpr int kErrorBits = kLnErrorBits;
   static std::uint16_t SignOf(const Unpacked& u) { return u.e < 0 ? kSignBit : 0; }  // x < 1
-  static Reduction<LnTerms> Reduce(const Unpacked& u) { return {ln_fast::ReduceToTerms(u)}; }
+  template <class Put>
+  static int Reduce(const Unpacked& u, Put&& put) {
+    ln_fast::ReduceInto(u, put);
+    return 0;
+  }
   template <class P, class V>
   static DoubleDoubleOf<V> Value(const LnTerms<V>& t) {
     return LnOfTerms<P>(t);
@@ -116,12 +115,13 @@ struct Chunk {
   int count = 0;
 
   void Add(const Unpacked& u, std::size_t where) {
-    const auto r = F::Reduce(u);
-    // Unrolled, so that each member is a register of its own rather than a read in memory.
-    [&]<std::size_t... k>(std::index_sequence<k...>) {
-      ((terms[k][count] = r.terms.*kMembers[k]), ...);
-    }(Rows{});
-    exponent[count] = r.exponent;
+    // Each term straight from its register into its member's row: gathered first in a struct
+    // of terms, they were packed in 16-byte registers and taken apart through memory.
+    exponent[count] = F::Reduce(u, [&](auto... term) {
+      static_assert(sizeof...(term) == kRows);
+      int k = 0;
+      ((terms[k++][count] = term), ...);
+    });
     x[count] = u;
     place[count] = where;
     ++count;

@@ -20,6 +20,26 @@ struct LaneRounding {
   U decided, significand, exponent_field;
 };
 
+// 16-byte lane masks (or any integer vectors) as GCC must take them: integers in vector
+// registers, no longer comparisons' truths. Else GCC carries the tests' masks as truths and,
+// for SSE2's 64-bit lanes, makes their integers, or ANDs them with integers, one lane at a
+// time in the general registers. The wider lanes of AVX2 have the instructions for them.
+template <class I>
+void AsMask(I& v) {
+  if constexpr (sizeof(I) == 16) {
+#if defined(__x86_64__)
+    __asm__("" : "+x"(v));
+#elif defined(__aarch64__)
+    __asm__("" : "+w"(v));
+#endif
+  }
+}
+
+template <class... I>
+void AsMasks(I&... v) {
+  (AsMask(v), ...);
+}
+
 // v = (hi + lo) 2^exponent, its relative error below 2^-error_bits; V a vector of doubles,
 // U and I the vectors of unsigned and signed 64-bit integers of as many lanes.
 template <class U, class I, class V>
@@ -47,12 +67,17 @@ LaneRounding<U> RoundInLanes(const DoubleDoubleOf<V>& v, const I& exponent, int 
   const V e_value = (V)((U)e + (U)(zero + 0x1.8p52)) - 0x1.8p52;
   const V one = zero + 1.0;
   const V fraction_plus_one = (V)((hi_bits & (kHidden - 1)) | (U)one);
-  const I decided = (I)(from_midpoint > bound) &
-                    (I)(e_value >= static_cast<double>(1 - kExponentBias)) &
-                    (I)(e_value < static_cast<double>(kExponentAllOnes - kExponentBias)) &
-                    (I)(0 - (kept >> 63)) &  // hi + lo in hi's binade
-                    ((I)(fraction_plus_one != one) | (I)(s >= zero)) &
-                    (I)((V)((U)s & ~kSign) < 0x1p40);  // |s| far below 2^51
+  I far_from_midpoint = (I)(from_midpoint > bound);
+  I above_subnormal = (I)(e_value >= static_cast<double>(1 - kExponentBias));
+  I below_infinity = (I)(e_value < static_cast<double>(kExponentAllOnes - kExponentBias));
+  I in_binade = (I)kept >> 63;  // hi + lo in hi's binade: kept's top bit
+  I fraction = (I)(fraction_plus_one != one);
+  I s_not_negative = (I)(s >= zero);
+  I s_small = (I)((V)((U)s & ~kSign) < 0x1p40);  // |s| far below 2^51
+  AsMasks(far_from_midpoint, above_subnormal, below_infinity, in_binade, fraction,
+          s_not_negative, s_small);
+  const I decided = far_from_midpoint & above_subnormal & below_infinity & in_binade &
+                    (fraction | s_not_negative) & s_small;
   return {(U)decided, kept, (U)(e + kExponentBias)};
 }
 

@@ -34,6 +34,9 @@ namespace ln_fast {
 constexpr double kFifth = 0x1.999999999999ap-3;
 constexpr double kSixth = 0x1.5555555555555p-3;
 constexpr double kSeventh = 0x1.2492492492492p-3;
+// kThird.hi, known here so that the compiler splits it for Dekker's product in compiling,
+// not in every pass of the lanes (a test holds it to the tables' value).
+constexpr double kThirdHigh = 0x1.5555555555555p-2;
 
 // r = hi + lo exactly, not normalized (0 <= lo < 2^-66), with the tables' rows and the
 // exponent of m / 2 when up.
@@ -77,10 +80,20 @@ struct LnTerms {
 
 namespace ln_fast {
 
-inline LnTerms<double> ReduceToTerms(const Unpacked& x) {
+// The terms given to put one by one, in the order of LnTerms' members: the batches write
+// each term straight into the row of its member.
+template <class Put>
+void ReduceInto(const Unpacked& x, Put&& put) {
   const Reduction red = Reduce(x);
-  const DoubleDouble t1 = red.coarse->minus_ln_c, t2 = red.fine->minus_ln_c;
-  return {static_cast<double>(red.e), t1.hi, t1.lo, t2.hi, t2.lo, red.hi, red.lo};
+  const DoubleDouble& t1 = red.coarse->minus_ln_c;
+  const DoubleDouble& t2 = red.fine->minus_ln_c;
+  put(static_cast<double>(red.e), t1.hi, t1.lo, t2.hi, t2.lo, red.hi, red.lo);
+}
+
+inline LnTerms<double> ReduceToTerms(const Unpacked& x) {
+  LnTerms<double> out;
+  ReduceInto(x, [&](auto... term) { out = {term...}; });
+  return out;
 }
 
 }  // namespace ln_fast
@@ -95,7 +108,7 @@ DoubleDoubleOf<V> LnOfTerms(const LnTerms<V>& in) {
   const DD t1{in.t1_hi, in.t1_lo}, t2{in.t2_hi, in.t2_lo};
 
   // e ln2 - ln c1, exactly as three doubles.
-  const DD middle = P::TwoProd(e, kLn2Parts[1]);
+  const DD middle = TwoProdOfShort<P>(e, kLn2Parts[1]);  // |e| < 2^15
   const DD u1 = FastTwoSum(e * kLn2Parts[0], t1.hi);
   const DD u2 = FastTwoSum(u1.hi, middle.hi);
 
@@ -104,8 +117,8 @@ DoubleDoubleOf<V> LnOfTerms(const LnTerms<V>& in) {
   const V h = in.h, l = in.l;
   const DD square = P::TwoProd(h, h);
   const DD cube = P::TwoProd(square.hi, h);
-  const DD third = P::TwoProd(cube.hi, kThird.hi);
-  const V cube_rest = third.lo + cube.hi * kThird.lo + (cube.lo + square.lo * h) * kThird.hi +
+  const DD third = P::TwoProd(cube.hi, kThirdHigh);
+  const V cube_rest = third.lo + cube.hi * kThird.lo + (cube.lo + square.lo * h) * kThirdHigh +
                       (square.hi - cube.hi) * l;
   const V quartic = (square.hi * square.hi) *
                     ((-0.25 + h * kFifth) + square.hi * (-kSixth + h * kSeventh));

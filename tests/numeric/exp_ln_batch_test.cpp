@@ -21,12 +21,15 @@
 #include <vector>
 
 #include "exp_ln_cases.h"
+#include "numeric/double_double.h"
 #include "numeric/exp_ln.h"
 #include "numeric/exp_ln_core.h"
 #include "numeric/exp_ln_special.h"
 #include "numeric/exp_ln_steps.h"
+#include "numeric/exp_ln_tables.h"
 #include "numeric/extended_bits.h"
 #include "numeric/fp_check.h"
+#include "numeric/ln_fast.h"
 #include "state_bytes.h"
 
 namespace tessaline {
@@ -149,6 +152,27 @@ TEST(LaneSets, ASetThisProcessorCannotRunIsRefused) {
     EXPECT_THROW(exp_ln::ExpBatchOn(set, x, out), std::invalid_argument) << NameOf(set);
     EXPECT_THROW(exp_ln::LnBatchOn(set, x, out), std::invalid_argument) << NameOf(set);
   }
+}
+
+// ---- The splits the products take as known ----
+
+bool SameDouble(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+// Dekker's product of Ln's exponent and ln 2's middle part from the split it takes as known,
+// against the split made in place, for every exponent the fast path takes and more.
+TEST(KnownSplits, GiveTheProductOfTheSplitMadeInPlace) {
+  using exp_ln::SplitProduct;
+  const double c = exp_ln::kLn2Parts[1];
+  for (int n = -(1 << 15) + 1; n < (1 << 15); ++n) {
+    const double e = n;
+    const exp_ln::DoubleDouble split = SplitProduct::Split(e);
+    const exp_ln::DoubleDouble known = exp_ln::TwoProdOfShort<SplitProduct>(e, c);
+    const exp_ln::DoubleDouble in_place = SplitProduct::TwoProd(e, c);
+    ASSERT_TRUE(SameDouble(split.hi, e) && SameDouble(split.lo, 0.0)) << n;
+    ASSERT_TRUE(SameDouble(known.hi, in_place.hi) && SameDouble(known.lo, in_place.lo)) << n;
+  }
+  // The constant that Ln's product splits in compiling is the tables' 1/3.
+  EXPECT_TRUE(SameDouble(exp_ln::ln_fast::kThirdHigh, exp_ln::kThird.hi));
 }
 
 // ---- The argument groups ----
