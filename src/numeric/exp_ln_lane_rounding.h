@@ -25,7 +25,7 @@ struct LaneRounding {
 // for SSE2's 64-bit lanes, makes their integers, or ANDs them with integers, one lane at a
 // time in the general registers. The wider lanes of AVX2 have the instructions for them.
 template <class I>
-void AsMask(I& v) {
+void AsMask([[maybe_unused]] I& v) {
   if constexpr (sizeof(I) == 16) {
 #if defined(__x86_64__)
     __asm__("" : "+x"(v));
