@@ -138,9 +138,12 @@ void Evaluate(Chunk<F>& c) {
   using Terms = typename F::template Terms<V>;
   constexpr auto kMembers = Terms::Members();
   constexpr int kRows = Chunk<F>::kRows;
-  // The lanes past the last argument compute on zeros, which raise no flag.
-  for (int j = c.count; j % L::kCount != 0; ++j)
+  // The lanes past the last argument compute on zeros, which raise no flag: their exponents
+  // too, which the rounding test takes into doubles and compares.
+  for (int j = c.count; j % L::kCount != 0; ++j) {
     for (int k = 0; k < kRows; ++k) c.terms[k][j] = 0.0;
+    c.exponent[j] = 0;
+  }
   for (int j = 0; j < c.count; j += L::kCount) {
     Terms in;
     [&]<std::size_t... k>(std::index_sequence<k...>) {
