@@ -118,7 +118,8 @@ std::string_view DigitsOf(u128 n, DigitBuffer& buffer) {
 // n / 10 for n < 100, and the products stay within their lanes.
 static_assert(std::endian::native == std::endian::little);
 
-[[gnu::always_inline]] inline std::uint64_t EightDigits(std::uint32_t v) {
+// (x86-64 makes them in SSE2 lanes below, and has no call of this one.)
+[[maybe_unused, gnu::always_inline]] inline std::uint64_t EightDigits(std::uint32_t v) {
   const std::uint64_t fours = (v / 10'000) | (static_cast<std::uint64_t>(v % 10'000) << 32);
   const std::uint64_t hundreds = ((fours * 10486) >> 20) & 0x0000007F0000007FULL;
   const std::uint64_t pairs = hundreds | ((fours - 100 * hundreds) << 16);
