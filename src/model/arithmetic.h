@@ -24,8 +24,13 @@ struct Unchecked {
   static Extended Sqrt(Extended x) { return tessaline::Sqrt(x); }
   // A wave of independent calls at once. A policy that defines its own Ln or Exp hides the
   // batch of that name, and the law then makes its calls one at a time.
-  static void Ln(std::span<const Extended> x, std::span<Extended> out) { LnBatch(x, out); }
-  static void Exp(std::span<const Extended> x, std::span<Extended> out) { ExpBatch(x, out); }
+  // Each result goes where its pointer in out says.
+  static void Ln(std::span<const Extended> x, std::span<Extended* const> out) {
+    LnBatch(x, out);
+  }
+  static void Exp(std::span<const Extended> x, std::span<Extended* const> out) {
+    ExpBatch(x, out);
+  }
 };
 
 struct Checked {

@@ -32,7 +32,6 @@
 #include <array>
 #include <cmath>
 #include <cstddef>
-#include <cstring>
 #include <span>
 
 #include "numeric/extended_bits.h"
@@ -60,21 +59,22 @@ namespace shared {
 // Ln or Exp of a whole wave through the policy: the program's Unchecked takes it in one batch
 // call. A policy that defines its own Ln or Exp (the tests' and benchmarks' recording ones)
 // hides Unchecked's batch of that name, and so has its calls one at a time.
+// Each result goes where its pointer in out says.
 template <class Check>
-void LnOfEach(std::span<const Extended> x, std::span<Extended> out) {
+void LnOfEach(std::span<const Extended> x, std::span<Extended* const> out) {
   if constexpr (requires { Check::Ln(x, out); }) {
     Check::Ln(x, out);
   } else {
-    for (std::size_t i = 0; i < x.size(); ++i) out[i] = Check::Ln(x[i]);
+    for (std::size_t i = 0; i < x.size(); ++i) *out[i] = Check::Ln(x[i]);
   }
 }
 
 template <class Check>
-void ExpOfEach(std::span<const Extended> x, std::span<Extended> out) {
+void ExpOfEach(std::span<const Extended> x, std::span<Extended* const> out) {
   if constexpr (requires { Check::Exp(x, out); }) {
     Check::Exp(x, out);
   } else {
-    for (std::size_t i = 0; i < x.size(); ++i) out[i] = Check::Exp(x[i]);
+    for (std::size_t i = 0; i < x.size(); ++i) *out[i] = Check::Exp(x[i]);
   }
 }
 
@@ -97,16 +97,16 @@ class Wave {
     Add(x, result);
   }
 
-  // Take the calls and hand out their results; the wave is then empty.
+  // Take the calls, each result straight to its place; the wave is then empty.
   template <class Check>
   void TakeLn() {
-    LnOfEach<Check>(Arguments(), Values());
-    HandOut();
+    LnOfEach<Check>(Arguments(), Results());
+    count_ = 0;
   }
   template <class Check>
   void TakeExp() {
-    ExpOfEach<Check>(Arguments(), Values());
-    HandOut();
+    ExpOfEach<Check>(Arguments(), Results());
+    count_ = 0;
   }
 
  private:
@@ -117,15 +117,12 @@ class Wave {
   std::span<const Extended> Arguments() const {
     return {argument_.data(), static_cast<std::size_t>(count_)};
   }
-  std::span<Extended> Values() { return {value_.data(), static_cast<std::size_t>(count_)}; }
-  // Copied as bytes: the x87 loads and stores an 80-bit value far more slowly.
-  void HandOut() {
-    for (int i = 0; i < count_; ++i) std::memcpy(result_[i], &value_[i], sizeof(Extended));
-    count_ = 0;
+  std::span<Extended* const> Results() const {
+    return {result_.data(), static_cast<std::size_t>(count_)};
   }
 
   static constexpr int kCapacity = kPairsAtMost * kCallsPerPairAtMost;
-  std::array<Extended, kCapacity> argument_, value_;
+  std::array<Extended, kCapacity> argument_;
   std::array<Extended*, kCapacity> result_;
   int count_ = 0;
 };

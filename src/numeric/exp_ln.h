@@ -29,5 +29,9 @@ inline Extended Ln(Extended x) { return exp_ln::LnAt(x); }
 // costs the calls' throughput rather than their latency.
 void ExpBatch(std::span<const Extended> x, std::span<Extended> out);
 void LnBatch(std::span<const Extended> x, std::span<Extended> out);
+// The same, each result written where its pointer in out says: a caller whose results go to
+// scattered places saves copying them there.
+void ExpBatch(std::span<const Extended> x, std::span<Extended* const> out);
+void LnBatch(std::span<const Extended> x, std::span<Extended* const> out);
 
 }  // namespace tessaline

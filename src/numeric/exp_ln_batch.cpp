@@ -223,9 +223,12 @@ Entry<F> ChosenEntry() {
   return entry;
 }
 
-template <class F>
-[[gnu::flatten]] BatchRoutes Batch(Entry<F> evaluate, std::span<const Extended> x,
-                                   std::span<Extended> out) {
+// The result of argument i: in out[i], or where out[i] points.
+inline Extended& ResultOf(std::span<Extended> out, std::size_t i) { return out[i]; }
+inline Extended& ResultOf(std::span<Extended* const> out, std::size_t i) { return *out[i]; }
+
+template <class F, class Out>
+[[gnu::flatten]] BatchRoutes Batch(Entry<F> evaluate, std::span<const Extended> x, Out out) {
   BatchRoutes routes;
   std::size_t accurate = 0;  // apart from routes, so that it stays in a register
   Chunk<F> c;
@@ -237,18 +240,18 @@ template <class F>
       if (F::Entry(BitsAt(x[i]), u))
         c.Add(u, i);
       else
-        out[i] = F::Whole(x[i]);
+        ResultOf(out, i) = F::Whole(x[i]);
     }
     routes.whole += end - start - c.count;
     routes.lanes += c.count;
     evaluate(c);
     for (int j = 0; j < c.count; ++j) {
       if (c.decided[j])
-        SetBitsAt(out[c.place[j]],
+        SetBitsAt(ResultOf(out, c.place[j]),
                   {c.significand[j],
                    static_cast<std::uint16_t>(F::SignOf(c.x[j]) | c.exponent_field[j])});
       else
-        F::Result(c.x[j], c.FastValue(j), out[c.place[j]], accurate);
+        F::Result(c.x[j], c.FastValue(j), ResultOf(out, c.place[j]), accurate);
     }
   }
   routes.accurate = accurate;
@@ -334,6 +337,14 @@ void ExpBatch(std::span<const Extended> x, std::span<Extended> out) {
 }
 
 void LnBatch(std::span<const Extended> x, std::span<Extended> out) {
+  exp_ln::Batch<exp_ln::LnSteps>(exp_ln::ChosenEntry<exp_ln::LnSteps>(), x, out);
+}
+
+void ExpBatch(std::span<const Extended> x, std::span<Extended* const> out) {
+  exp_ln::Batch<exp_ln::ExpSteps>(exp_ln::ChosenEntry<exp_ln::ExpSteps>(), x, out);
+}
+
+void LnBatch(std::span<const Extended> x, std::span<Extended* const> out) {
   exp_ln::Batch<exp_ln::LnSteps>(exp_ln::ChosenEntry<exp_ln::LnSteps>(), x, out);
 }
 

@@ -334,6 +334,36 @@ TEST_P(Lengths, EveryLaneIsTheScalarCall) {
 INSTANTIATE_TEST_SUITE_P(Lengths, Lengths, ::testing::Range(0, 10),
                          [](const auto& info) { return "Length" + std::to_string(info.param); });
 
+// The form that writes each result through its pointer (the law's): the results of the
+// form that fills an array, each at its own place, in an order unlike the arguments', and
+// every other place left as it was.
+TEST(ScatteredResults, GoWhereTheirPointersSayAndNowhereElse) {
+  const Extended sentinel = Make(false, 0x1234, kI | 0x5678);
+  for (Function f : {Function::Exp, Function::Ln}) {
+    const std::vector<Extended> x = MixedArguments(f);
+    const std::size_t n = x.size();
+    std::vector<Extended> filled(n);
+    if (f == Function::Exp)
+      ExpBatch(x, filled);
+    else
+      LnBatch(x, filled);
+    // Argument i's result at place 2 (n - 1 - i), the odd places between them untouched.
+    std::vector<Extended> places(2 * n, sentinel);
+    std::vector<Extended*> pointers(n);
+    for (std::size_t i = 0; i < n; ++i) pointers[i] = &places[2 * (n - 1 - i)];
+    if (f == Function::Exp)
+      ExpBatch(x, pointers);
+    else
+      LnBatch(x, pointers);
+    for (std::size_t i = 0; i < n; ++i) {
+      EXPECT_TRUE(SameBits(*pointers[i], filled[i]))
+          << Describe(f, x[i]) << ": " << ValueBytes(*pointers[i])
+          << " against " << ValueBytes(filled[i]);
+      EXPECT_TRUE(SameBits(places[2 * i + 1], sentinel)) << NameOf(f) << " wrote at " << 2 * i + 1;
+    }
+  }
+}
+
 // Arguments that the lanes never take: special, or out of the fast path's entry.
 std::vector<Extended> SpecialArguments(Function f) {
   std::vector<Extended> xs = {0.0L,          -0.0L,
