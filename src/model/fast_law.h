@@ -58,8 +58,8 @@ namespace shared {
 
 // Ln or Exp of a whole wave through the policy: the program's Unchecked takes it in one batch
 // call. A policy that defines its own Ln or Exp (the tests' and benchmarks' recording ones)
-// hides Unchecked's batch of that name, and so has its calls one at a time.
-// Each result goes where its pointer in out says.
+// hides Unchecked's batch of that name, and so has its calls one at a time. Each result goes
+// where its pointer in out says, straight to its place in the pair.
 template <class Check>
 void LnOfEach(std::span<const Extended> x, std::span<Extended* const> out) {
   if constexpr (requires { Check::Ln(x, out); }) {
