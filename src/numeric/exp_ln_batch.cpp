@@ -42,7 +42,7 @@ struct ExpSteps {
   static bool Entry(ExtendedBits b, Unpacked& u) { return ExpEntry(b, u); }
   static Extended Whole(const Extended& x) { return ExpAt(x); }
   static constexpr int kErrorBits = kExpErrorBits;
-  static std::uint16_t SignOf(const Unpacked&) { return 0; }
+  static std::uint16_t SignOf(const Extended&) { return 0; }
   // The reduced argument's terms, given to put as the scalar path makes them, and the power
   // of two.
   template <class Put>
@@ -71,7 +71,10 @@ struct LnSteps {
   static bool Entry(ExtendedBits b, Unpacked& u) { return LnEntry(b, u); }
   static Extended Whole(const Extended& x) { return LnAt(x); }
   static constexpr int kErrorBits = kLnErrorBits;
-  static std::uint16_t SignOf(const Unpacked& u) { return u.e < 0 ? kSignBit : 0; }  // x < 1
+  // x < 1, x being positive and normal.
+  static std::uint16_t SignOf(const Extended& x) {
+    return BitsAt(x).sign_exponent < kExponentBias ? kSignBit : 0;
+  }
   template <class Put>
   static int Reduce(const Unpacked& u, Put&& put) {
     ln_fast::ReduceInto(u, put);
@@ -87,7 +90,8 @@ struct LnSteps {
     const Rounded r = RoundFastInline({v, 0}, kErrorBits);
     accurate += !r.decided;
     if (r.decided)
-      SetBitsAt(out, {r.significand, static_cast<std::uint16_t>(SignOf(u) | r.exponent_field)});
+      SetBitsAt(out, {r.significand,
+                      static_cast<std::uint16_t>((u.e < 0 ? kSignBit : 0) | r.exponent_field)});
     else
       out = LnResult<false>(u, v, r);
   }
@@ -110,21 +114,19 @@ struct Chunk {
   alignas(32) std::uint64_t decided[kChunk];
   alignas(32) std::uint64_t significand[kChunk];
   alignas(32) std::uint64_t exponent_field[kChunk];
-  Unpacked x[kChunk];
   std::size_t place[kChunk];  // the argument's index in the batch
   int count = 0;
 
-  void Add(const Unpacked& u, std::size_t where) {
+  // Adds u as the argument at place j; the caller keeps the count.
+  void Add(int j, const Unpacked& u, std::size_t where) {
     // Each term straight from its register into its member's row: gathered first in a struct
     // of terms, they were packed in 16-byte registers and taken apart through memory.
-    exponent[count] = F::Reduce(u, [&](auto... term) {
+    exponent[j] = F::Reduce(u, [&](auto... term) {
       static_assert(sizeof...(term) == kRows);
       int k = 0;
-      ((terms[k++][count] = term), ...);
+      ((terms[k++][j] = term), ...);
     });
-    x[count] = u;
-    place[count] = where;
-    ++count;
+    place[j] = where;
   }
 
   typename F::Fast FastValue(int j) const { return F::FastOf({hi[j], lo[j]}, exponent[j]); }
@@ -234,24 +236,30 @@ template <class F, class Out>
   Chunk<F> c;
   for (std::size_t start = 0; start < x.size(); start += kChunk) {
     const std::size_t end = std::min(x.size(), start + kChunk);
-    c.count = 0;
+    int count = 0;  // in a register: the chunk's member would be stored at every argument
     for (std::size_t i = start; i < end; ++i) {
       Unpacked u;
       if (F::Entry(BitsAt(x[i]), u))
-        c.Add(u, i);
+        c.Add(count++, u, i);
       else
         ResultOf(out, i) = F::Whole(x[i]);
     }
+    c.count = count;
     routes.whole += end - start - c.count;
     routes.lanes += c.count;
     evaluate(c);
     for (int j = 0; j < c.count; ++j) {
-      if (c.decided[j])
-        SetBitsAt(ResultOf(out, c.place[j]),
+      const std::size_t i = c.place[j];
+      if (c.decided[j]) {
+        SetBitsAt(ResultOf(out, i),
                   {c.significand[j],
-                   static_cast<std::uint16_t>(F::SignOf(c.x[j]) | c.exponent_field[j])});
-      else
-        F::Result(c.x[j], c.FastValue(j), ResultOf(out, c.place[j]), accurate);
+                   static_cast<std::uint16_t>(F::SignOf(x[i]) | c.exponent_field[j])});
+      } else {
+        // Rare: the argument unpacked again rather than kept for every lane.
+        Unpacked u;
+        F::Entry(BitsAt(x[i]), u);
+        F::Result(u, c.FastValue(j), ResultOf(out, i), accurate);
+      }
     }
   }
   routes.accurate = accurate;
@@ -265,7 +273,7 @@ void FastValues(Entry<F> evaluate, std::span<const Unpacked> x,
   for (std::size_t start = 0; start < x.size(); start += kChunk) {
     const std::size_t end = std::min(x.size(), start + kChunk);
     c.count = 0;
-    for (std::size_t i = start; i < end; ++i) c.Add(x[i], i);
+    for (std::size_t i = start; i < end; ++i) c.Add(c.count++, x[i], i);
     evaluate(c);
     for (int j = 0; j < c.count; ++j) out[c.place[j]] = c.FastValue(j);
   }
