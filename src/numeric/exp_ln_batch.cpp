@@ -42,7 +42,10 @@ struct ExpSteps {
   static bool Entry(ExtendedBits b, Unpacked& u) { return ExpEntry(b, u); }
   static Extended Whole(const Extended& x) { return ExpAt(x); }
   static constexpr int kErrorBits = kExpErrorBits;
-  static std::uint16_t SignOf(const Extended&) { return 0; }
+  // A result's sign put into its exponent field, from its pair's hi (vectors by reference:
+  // a 32-byte one is passed otherwise with AVX than without).
+  template <class U, class V>
+  static void AddSign(U&, const V&) {}  // e^x > 0
   // The reduced argument's terms, given to put as the scalar path makes them, and the power
   // of two.
   template <class Put>
@@ -71,9 +74,10 @@ struct LnSteps {
   static bool Entry(ExtendedBits b, Unpacked& u) { return LnEntry(b, u); }
   static Extended Whole(const Extended& x) { return LnAt(x); }
   static constexpr int kErrorBits = kLnErrorBits;
-  // x < 1, x being positive and normal.
-  static std::uint16_t SignOf(const Extended& x) {
-    return BitsAt(x).sign_exponent < kExponentBias ? kSignBit : 0;
+  // ln x has the sign of its pair's hi (negative exactly when x < 1).
+  template <class U, class V>
+  static void AddSign(U& field, const V& hi) {
+    field |= ((U)hi >> 48) & kSignBit;
   }
   template <class Put>
   static int Reduce(const Unpacked& u, Put&& put) {
@@ -100,7 +104,8 @@ struct LnSteps {
 // The arguments of one pass through the lanes. Their terms are kept member by member, row k
 // holding the k-th member of every argument's terms, so that the lanes load several
 // arguments' at once; the lanes' values come back in hi and lo, and the results that the
-// lanes' rounding test decides in decided, significand and exponent_field.
+// lanes' rounding test decides in decided and result, each result's 16 bytes as the
+// significand and the word of its sign and exponent (the padding zero).
 template <class F>
 struct Chunk {
   static constexpr auto kMembers = F::template Terms<double>::Members();
@@ -112,8 +117,7 @@ struct Chunk {
   alignas(32) double lo[kChunk];
   alignas(32) std::int64_t exponent[kChunk];
   alignas(32) std::uint64_t decided[kChunk];
-  alignas(32) std::uint64_t significand[kChunk];
-  alignas(32) std::uint64_t exponent_field[kChunk];
+  alignas(32) std::uint64_t result[kChunk][2];
   std::size_t place[kChunk];  // the argument's index in the batch
   int count = 0;
 
@@ -131,6 +135,33 @@ struct Chunk {
 
   typename F::Fast FastValue(int j) const { return F::FastOf({hi[j], lo[j]}, exponent[j]); }
 };
+
+// The lanes' results as 16-byte results, lane after lane: each lane's significand and then
+// its word of sign and exponent.
+template <class U>
+void StoreResults(std::uint64_t (*to)[2], const U& significand, const U& top) {
+  if constexpr (sizeof(U) == 16) {
+    const U first = __builtin_shufflevector(significand, top, 0, 2);
+    const U second = __builtin_shufflevector(significand, top, 1, 3);
+    std::memcpy(to[0], &first, 16);
+    std::memcpy(to[1], &second, 16);
+  } else {
+    static_assert(sizeof(U) == 32);
+    const U first = __builtin_shufflevector(significand, top, 0, 4, 1, 5);
+    const U second = __builtin_shufflevector(significand, top, 2, 6, 3, 7);
+    std::memcpy(to[0], &first, 32);
+    std::memcpy(to[2], &second, 32);
+  }
+}
+
+// A lane's result into its place: where Extended is the x87's long double its 16 bytes are
+// those of the result, padding zero included (SetBitsAt's), copied whole.
+inline void SetResultAt(Extended& x, const std::uint64_t (&result)[2]) {
+  if constexpr (kX87HoldsTheResult)
+    std::memcpy(&x, result, sizeof(Extended));
+  else
+    SetBitsAt(x, {result[0], static_cast<std::uint16_t>(result[1])});
+}
 
 // The double-double part of a chunk in the lanes L, and the rounding test of the usual
 // results where L has integer lanes (every set but the scalar one).
@@ -159,10 +190,10 @@ void Evaluate(Chunk<F>& c) {
     } else {
       typename L::Int exponent;
       L::Load(exponent, &c.exponent[j]);
-      const auto r = RoundInLanes<typename L::Bits>(v, exponent, F::kErrorBits);
+      auto r = RoundInLanes<typename L::Bits>(v, exponent, F::kErrorBits);
+      F::AddSign(r.exponent_field, v.hi);
       L::Store(&c.decided[j], r.decided);
-      L::Store(&c.significand[j], r.significand);
-      L::Store(&c.exponent_field[j], r.exponent_field);
+      StoreResults(&c.result[j], r.significand, r.exponent_field);
     }
   }
 }
@@ -248,12 +279,11 @@ template <class F, class Out>
     routes.whole += end - start - c.count;
     routes.lanes += c.count;
     evaluate(c);
-    for (int j = 0; j < c.count; ++j) {
+    // count, not c.count, which each result's store might overwrite for all the compiler knows
+    for (int j = 0; j < count; ++j) {
       const std::size_t i = c.place[j];
       if (c.decided[j]) {
-        SetBitsAt(ResultOf(out, i),
-                  {c.significand[j],
-                   static_cast<std::uint16_t>(F::SignOf(x[i]) | c.exponent_field[j])});
+        SetResultAt(ResultOf(out, i), c.result[j]);
       } else {
         // Rare: the argument unpacked again rather than kept for every lane.
         Unpacked u;
