@@ -267,6 +267,10 @@ TEST_F(RunTest, EnterOnAnotherPushButtonClicksThatButtonInstead) {
 }
 
 TEST_F(RunTest, OwnRepaintsKeepTheTrailsButExposeAndActivationEraseThem) {
+  // A rotor's taons stay in the field however many steps the first run's 100 ms hold (some
+  // 10000 here); those of the start-up table leave it after about as many.
+  Click("ReversibleRotor");
+  Click("Refresh");
   ShowActive();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
   QElapsedTimer clock;
