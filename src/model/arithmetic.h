@@ -22,9 +22,9 @@ struct Unchecked {
   static Extended Ln(Extended x) { return tessaline::Ln(x); }
   static Extended Exp(Extended x) { return tessaline::Exp(x); }
   static Extended Sqrt(Extended x) { return tessaline::Sqrt(x); }
-  // A wave of independent calls at once. A policy that defines its own Ln or Exp hides the
-  // batch of that name, and the law then makes its calls one at a time.
-  // Each result goes where its pointer in out says.
+  // A wave of independent calls at once, each result where its pointer in out says. A policy
+  // that defines its own Ln or Exp hides the batch of that name, and the law then makes its
+  // calls one at a time.
   static void Ln(std::span<const Extended> x, std::span<Extended* const> out) {
     LnBatch(x, out);
   }

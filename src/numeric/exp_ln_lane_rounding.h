@@ -59,8 +59,8 @@ LaneRounding<U> RoundInLanes(const DoubleDoubleOf<V>& v, const I& exponent, int 
   InEveryLane(magic, 0x1.8p52);
   InEveryLane(bound, PowerOfTwo(64 - error_bits) + 0x1p-50);
   InEveryLane(one, 1.0);
-  InEveryLane(least, 1 - kExponentBias);                 // the least normal exponent
-  InEveryLane(past, kExponentAllOnes - kExponentBias);   // past the greatest
+  InEveryLane(least, 1 - kExponentBias);                // the least normal exponent
+  InEveryLane(past, kExponentAllOnes - kExponentBias);  // past the greatest
   InEveryLane(far, 0x1p40);
   const U hi_bits = (U)v.hi;
   const V lo = (V)((U)v.lo ^ (hi_bits & kSign));  // lo's sign taken relative to hi's
