@@ -276,8 +276,8 @@ template <class F, class Out>
         ResultOf(out, i) = F::Whole(x[i]);
     }
     c.count = count;
-    routes.whole += end - start - c.count;
-    routes.lanes += c.count;
+    routes.whole += end - start - count;
+    routes.lanes += count;
     evaluate(c);
     // count, not c.count, which each result's store might overwrite for all the compiler knows
     for (int j = 0; j < count; ++j) {
